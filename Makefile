@@ -1,0 +1,46 @@
+# Entry points: `make run` starts the workbench, `make test` runs every test.
+# Both install missing Debian packages, configure and build first.
+
+BUILD      ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+.PHONY: all deps configure build run test bench sanitize fuzz clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja \
+	    -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@tools/run-workbench.sh $(BUILD)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 1200
+
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	@$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DSARVEL_SANITIZE=ON -DSARVEL_WERROR=ON $(CMAKE_ARGS)"
+
+bench:
+	@tools/install-deps.sh --bench
+	@test -f build-bench/build.ninja || cmake -S . -B build-bench -G Ninja \
+	    -DCMAKE_BUILD_TYPE=Release -DSARVEL_BUILD_BENCH=ON
+	@cmake --build build-bench -j $(JOBS)
+	@bench/run-all.sh build-bench
+
+fuzz:
+	@test -f build-fuzz/build.ninja || CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSARVEL_FUZZ=ON -DSARVEL_BUILD_GUI=OFF -DSARVEL_BUILD_TESTS=OFF
+	@cmake --build build-fuzz -j $(JOBS)
+
+clean:
+	rm -rf build build-asan build-bench build-fuzz

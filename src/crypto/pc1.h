@@ -1,0 +1,29 @@
+#pragma once
+// PC1: the ARCFOUR keystream generator keyed with exactly 10 bytes, 5 public and 5 secret.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace sarvel {
+
+class Pc1State {
+public:
+    // Bytes 0..4 are the public half, 5..9 the secret half.
+    std::array<uint8_t, 10> Pc1Key{};
+
+    ~Pc1State();
+    void Pc1SetKey();
+    uint8_t Pc1NextByte();
+    // XORs the next length keystream bytes into buffer.
+    void Pc1Crypt(size_t length, uint8_t* buffer);
+    // Overwrites buffer with the next length keystream bytes.
+    void Pc1Fill(size_t length, uint8_t* buffer);
+
+private:
+    uint8_t s_[256] = {};
+    uint8_t i_ = 0;
+    uint8_t j_ = 0;
+};
+
+}  // namespace sarvel

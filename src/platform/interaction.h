@@ -1,0 +1,88 @@
+#pragma once
+// The one port through which every engine talks to the user: message boxes, questions,
+// progress windows with Cancel, and the few prompts the engines need. The workbench
+// implements it with its dialogs, the command line on the terminal, and the tests with a
+// scripted fake that records every call.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/secure_memory.h"
+
+namespace sarvel {
+
+// The four kinds of message box.
+enum class Box { Error, Warning, Information, Confirmation };
+
+// The fixed button sets of those boxes.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelAll };
+
+enum class Reply { Ok, Cancel, Yes, No, All };
+
+// Which progress window a long operation shows.
+enum class ProgressWindow {
+    Gauge,           // caption, file-name panel, "Current file" and "All files" meters, Cancel
+    Exponentiation,  // caption, one line, one meter, Cancel
+    PrimeSearch,     // the two Rabin-Miller rows (q and p) with their counts, Cancel
+    Slack,           // one panel with the current file name, Cancel
+};
+
+// One row of the prime search window.
+struct PrimeRow {
+    uint16_t failed = 0;
+    uint16_t passed = 0;
+    std::string status;  // "Working", "Done" or empty
+};
+
+// What a progress window shows. Fields that do not apply to a window are ignored.
+struct Progress {
+    ProgressWindow window = ProgressWindow::Gauge;
+    std::string caption;  // window caption line
+    std::string line;     // file-name panel (Gauge, Slack) or the single line (Exponentiation)
+    int current = 0;      // "Current file" meter, or the single meter, in percent
+    int overall = 0;      // "All files" meter in percent
+    int primeBits = 0;    // PrimeSearch: the size of p, for the row label
+    PrimeRow q;           // PrimeSearch: the "160-bit q" row
+    PrimeRow p;           // PrimeSearch: the p row
+};
+
+// The answers of the encryption password dialog, already checked against its rules.
+struct NewPassword {
+    SecureString password;  // at most 50 characters, upper-cased when not case sensitive
+    bool caseSensitive = true;
+};
+
+class Interaction {
+public:
+    virtual ~Interaction() = default;
+
+    // Shows a message box and returns the button pressed. "\r" in text is a line break.
+    virtual Reply message(Box box, std::string_view text, Buttons buttons = Buttons::Ok) = 0;
+
+    // Shows or updates the progress window and lets the user interface breathe. Returns
+    // false once the user has pressed Cancel (and keeps returning false until
+    // progressEnd). Engines call it after every chunk of work.
+    virtual bool progress(const Progress& state) = 0;
+
+    // Closes the progress window, if one is shown.
+    virtual void progressEnd() = 0;
+
+    // Waits the given time while keeping the user interface alive.
+    virtual void pause(int milliseconds) = 0;
+
+    // The encryption password dialog. Returns nothing when the user cancels.
+    virtual std::optional<NewPassword> askNewPassword() = 0;
+
+    // The decryption password dialog: caption is the source name, the note says whether case
+    // sensitivity is on. Returns nothing when the user cancels.
+    virtual std::optional<SecureString> askPassword(std::string_view caption,
+                                                    bool caseSensitive) = 0;
+
+    // The destination directory dialog. Returns nothing when the user cancels.
+    virtual std::optional<std::string> chooseDirectory(std::string_view title,
+                                                       std::string_view startDirectory) = 0;
+};
+
+}  // namespace sarvel
