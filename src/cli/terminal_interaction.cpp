@@ -1,0 +1,260 @@
+#include "cli/terminal_interaction.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+namespace sarvel::cli {
+namespace {
+
+constexpr size_t kMaxPassword = 50;
+
+// Reads one answer line from the terminal; nothing when there is none or on Ctrl-C.
+std::optional<std::string> readTerminalAnswer(std::string_view question) {
+    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return std::nullopt;
+    if (::write(tty, question.data(), question.size()) < 0) {
+        ::close(tty);
+        return std::nullopt;
+    }
+    std::string answer;
+    char c = 0;
+    bool any = false;
+    while (!InterruptGuard::interrupted()) {
+        ssize_t n = ::read(tty, &c, 1);
+        if (n <= 0) break;
+        any = true;
+        if (c == '\n') break;
+        if (answer.size() < 64) answer += c;
+    }
+    ::close(tty);
+    if (!any || InterruptGuard::interrupted()) return std::nullopt;
+    return answer;
+}
+
+const char* choicesFor(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::Ok: return "";
+        case Buttons::OkCancel: return " [o]k/[c]ancel: ";
+        case Buttons::YesNo: return " [y]es/[n]o: ";
+        case Buttons::YesNoCancel: return " [y]es/[n]o/[c]ancel: ";
+        case Buttons::YesNoCancelAll: return " [y]es/[n]o/[a]ll/[c]ancel: ";
+    }
+    return "";
+}
+
+std::optional<Reply> parseAnswer(std::string_view answer, Buttons buttons) {
+    if (answer.empty()) return std::nullopt;
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(answer.front())));
+    const bool okButtons = buttons == Buttons::OkCancel;
+    const bool cancel = buttons != Buttons::YesNo;
+    if (okButtons && c == 'o') return Reply::Ok;
+    if (!okButtons && c == 'y') return Reply::Yes;
+    if (!okButtons && c == 'n') return Reply::No;
+    if (buttons == Buttons::YesNoCancelAll && c == 'a') return Reply::All;
+    if (cancel && c == 'c') return Reply::Cancel;
+    return std::nullopt;
+}
+
+Reply affirmative(Buttons buttons) {
+    return buttons == Buttons::OkCancel || buttons == Buttons::Ok ? Reply::Ok : Reply::Yes;
+}
+
+Reply negative(Buttons buttons) {
+    return buttons == Buttons::YesNo ? Reply::No : Reply::Cancel;
+}
+
+const char* prefixFor(Box box) {
+    switch (box) {
+        case Box::Error: return "error: ";
+        case Box::Warning: return "warning: ";
+        default: return "";
+    }
+}
+
+// The rules of the encryption password, in the order the user meets them; the message when
+// the pair is refused.
+std::optional<std::string> newPasswordProblem(std::string_view password,
+                                              std::string_view confirmation, bool minimum) {
+    if (password != confirmation) return "Password mismatch, try again.";
+    if (minimum && password.size() < 8) return "Password is less than 8 characters.";
+    if (password.empty()) return "No password entered.";
+    return std::nullopt;
+}
+
+void upperCase(SecureString& password) {
+    std::string copy(password.view());
+    for (char& c : copy) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    password.assign(copy);
+    secureZero(copy.data(), copy.size());
+}
+
+}  // namespace
+
+std::string terminalText(std::string_view text) {
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '\r', '\n');
+    return out;
+}
+
+TerminalInteraction::TerminalInteraction(TerminalOptions options, PasswordSource passwords)
+    : options_(std::move(options)),
+      passwords_(std::move(passwords)),
+      progressTerminal_(::isatty(STDERR_FILENO) == 1) {}
+
+TerminalInteraction::~TerminalInteraction() { clearProgressLine(); }
+
+void TerminalInteraction::note(std::string_view text) {
+    clearProgressLine();
+    std::fprintf(stderr, "%s\n", terminalText(text).c_str());
+    std::fflush(stderr);
+}
+
+Reply TerminalInteraction::message(Box box, std::string_view text, Buttons buttons) {
+    if (box == Box::Error) ++errors_;
+    if (box == Box::Warning) ++warnings_;
+    if (answerer_) {
+        if (std::optional<Reply> reply = answerer_(box, text, buttons)) return *reply;
+    }
+    if (buttons == Buttons::Ok || (box == Box::Information && buttons == Buttons::OkCancel)) {
+        // A notice: the OK of an information box with Cancel only lets the run go on.
+        if (!(options_.quiet && box == Box::Information)) {
+            note(std::string(prefixFor(box)) + std::string(text));
+        }
+        return Reply::Ok;
+    }
+    if (buttons == Buttons::YesNoCancelAll && options_.overwrite != OverwriteChoice::Ask) {
+        return options_.overwrite == OverwriteChoice::All ? Reply::All : Reply::No;
+    }
+    if (options_.assumeYes && buttons != Buttons::YesNoCancelAll) return affirmative(buttons);
+    return ask(text, buttons);
+}
+
+Reply TerminalInteraction::ask(std::string_view text, Buttons buttons) {
+    clearProgressLine();
+    const std::string question = terminalText(text) + choicesFor(buttons);
+    for (;;) {
+        std::optional<std::string> answer = readTerminalAnswer(question);
+        if (!answer) {
+            if (!InterruptGuard::interrupted()) {
+                note(terminalText(text));
+                note(buttons == Buttons::YesNoCancelAll
+                         ? "error: no terminal to answer; use --overwrite=all or --overwrite=none"
+                         : "error: no terminal to answer; use --yes to agree");
+                ++errors_;
+            }
+            return negative(buttons);
+        }
+        if (std::optional<Reply> reply = parseAnswer(*answer, buttons)) return *reply;
+    }
+}
+
+bool TerminalInteraction::progress(const Progress& state) {
+    if (InterruptGuard::interrupted()) return false;
+    if (!progressTerminal_) return true;
+    std::string line = state.caption;
+    if (!state.line.empty()) line += "  " + state.line;
+    switch (state.window) {
+        case ProgressWindow::Gauge:
+            line += "  " + std::to_string(state.current) + "%";
+            if (state.overall != state.current) {
+                line += " (all " + std::to_string(state.overall) + "%)";
+            }
+            break;
+        case ProgressWindow::Exponentiation: line += "  " + std::to_string(state.current) + "%"; break;
+        case ProgressWindow::PrimeSearch:
+            line += "  q " + std::to_string(state.q.passed) + "/" + std::to_string(state.q.failed) +
+                    "  p " + std::to_string(state.p.passed) + "/" + std::to_string(state.p.failed);
+            break;
+        case ProgressWindow::Slack: break;
+    }
+    if (line.size() > 78) line = line.substr(0, 75) + "...";
+    if (!progressShown_ || line != lastProgressLine_) {
+        std::fprintf(stderr, "\r\x1b[K%s", line.c_str());
+        std::fflush(stderr);
+        lastProgressLine_ = line;
+        progressShown_ = true;
+    }
+    return true;
+}
+
+void TerminalInteraction::clearProgressLine() {
+    if (!progressShown_) return;
+    std::fprintf(stderr, "\r\x1b[K");
+    std::fflush(stderr);
+    progressShown_ = false;
+    lastProgressLine_.clear();
+}
+
+void TerminalInteraction::progressEnd() { clearProgressLine(); }
+
+// The workbench lets its windows settle here; on the terminal there is nothing to wait for.
+void TerminalInteraction::pause(int /*milliseconds*/) {}
+
+std::optional<SecureString> TerminalInteraction::nextPassword(std::string_view prompt) {
+    clearProgressLine();
+    std::optional<SecureString> password = passwords_.next(prompt);
+    if (!password) {
+        passwordFailed_ = true;
+        if (!InterruptGuard::interrupted()) note("error: " + passwords_.failure());
+    }
+    return password;
+}
+
+std::optional<NewPassword> TerminalInteraction::askNewPassword() {
+    for (;;) {
+        std::optional<SecureString> password = nextPassword("Enter password: ");
+        if (!password) return std::nullopt;
+        std::optional<SecureString> confirmation;
+        if (passwords_.interactive()) {
+            confirmation = nextPassword("Enter again to confirm: ");
+            if (!confirmation) return std::nullopt;
+        } else if (passwords_.hasMoreLines()) {
+            confirmation = nextPassword("");
+            if (!confirmation) return std::nullopt;
+        } else {
+            confirmation = *password;
+        }
+        std::optional<std::string> problem =
+            newPasswordProblem(password->view(), confirmation->view(), options_.minimumLength);
+        if (!problem && password->size() > kMaxPassword) {
+            problem = "the password is longer than 50 characters";
+        }
+        if (!problem) {
+            NewPassword result;
+            result.caseSensitive = options_.caseSensitive;
+            result.password = std::move(*password);
+            if (!result.caseSensitive) upperCase(result.password);
+            return result;
+        }
+        message(Box::Error, *problem);
+        if (!passwords_.interactive()) {
+            passwordFailed_ = true;
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<SecureString> TerminalInteraction::askPassword(std::string_view caption,
+                                                             bool caseSensitive) {
+    std::string prompt = std::string(caption) + " (Case sensitivity is ";
+    prompt += caseSensitive ? "ON" : "OFF";
+    prompt += ")\nEnter password: ";
+    std::optional<SecureString> password = nextPassword(prompt);
+    if (password && password->size() > kMaxPassword) {
+        // The password edit holds at most 50 characters; so did the one that encrypted.
+        password->assign(password->view().substr(0, kMaxPassword));
+    }
+    return password;
+}
+
+std::optional<std::string> TerminalInteraction::chooseDirectory(std::string_view /*title*/,
+                                                                std::string_view /*start*/) {
+    return options_.directory;
+}
+
+}  // namespace sarvel::cli
