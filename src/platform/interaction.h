@@ -83,6 +83,15 @@ public:
     // The destination directory dialog. Returns nothing when the user cancels.
     virtual std::optional<std::string> chooseDirectory(std::string_view title,
                                                        std::string_view startDirectory) = 0;
+
+    // The split dialog of an ASCII file: "Number of files:" from 2 to maxPieces (preset 2),
+    // "Bytes per file:" following the choice for dataLines armour lines. Returns the number
+    // of pieces, or nothing when the user cancels. The default declines to split.
+    virtual std::optional<int> askSplitPieces(int maxPieces, uint32_t dataLines) {
+        (void)maxPieces;
+        (void)dataLines;
+        return std::nullopt;
+    }
 };
 
 }  // namespace sarvel

@@ -1,0 +1,109 @@
+#pragma once
+// The decryption engine: opens a QEX container (binary file, ASCII armour in a file or in
+// text lines, split pieces from .P01 on), lists its entries, checks the password or private
+// key before any entry is touched, and decrypts selected entries to a folder or to text
+// lines. It talks to the user only through the Interaction port.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "container/container_format.h"
+#include "container/public_key_hooks.h"
+#include "container/signature_hooks.h"
+#include "platform/interaction.h"
+
+namespace sarvel {
+
+enum class DecryptSource { File = 0, Editor = 1, Clipboard = 2 };
+enum class DecryptTarget { Disk = 0, Editor = 1, Clipboard = 2 };
+
+struct OpenRequest {
+    DecryptSource source = DecryptSource::File;
+    std::string path;                    // File: the container (".P01" opens a split set)
+    std::vector<std::string> textLines;  // Editor / Clipboard: the text, one element per line
+    // File: where the container starts inside the file (a self-extracting file's stub
+    // length); positions inside the container still count from the file's first byte.
+    uint64_t startOffset = 0;
+};
+
+// One row of the entry list.
+struct ListedEntry {
+    EntryHeader header;
+    std::string listLine;  // the fixed-pitch line of the Decrypt page
+};
+
+// What the Info box of the Decrypt page shows about the open container.
+struct ContainerInfo {
+    std::string fileCountLabel;  // "3 files in name.qex"
+    std::string algorithmLabel;  // "160-bit Blowfish"
+    std::string formatLabel;     // "Binary format", "ASCII format", "... (split)"
+    std::string keyLabel;        // "Public Key" / "Private Key"
+    std::string signatureLabel;  // "Sig: +0123ABCD" / "Not signed"
+};
+
+struct DecryptRequest {
+    std::vector<size_t> selected;  // indexes into entries(), any order; decrypted in list order
+    DecryptTarget target = DecryptTarget::Disk;
+    // Disk: the destination folder. Empty: ask with chooseDirectory("Select Destination
+    // Directory", startDirectory).
+    std::string directory;
+    std::string startDirectory;
+};
+
+enum class DecryptOutcome { Completed, Stopped, Cancelled };
+
+struct DecryptResult {
+    DecryptOutcome outcome = DecryptOutcome::Stopped;
+    bool completed = false;  // the completion flag
+    size_t decryptedCount = 0;
+    std::string directory;  // Disk: the folder used (the new last-used directory)
+    // Editor / Clipboard: the plaintext as lines (line ends removed) and the entry's name.
+    std::vector<std::string> textLines;
+    std::string outputName;
+};
+
+class ContainerReader;  // the open container (container_reader.h)
+
+class DecryptEngine {
+public:
+    explicit DecryptEngine(Interaction& ui);
+    ~DecryptEngine();
+    DecryptEngine(const DecryptEngine&) = delete;
+    DecryptEngine& operator=(const DecryptEngine&) = delete;
+
+    // Attachment points for the key subsystem; either may stay null (a public-key container
+    // then cannot be unlocked, a signed one is decrypted without the verification question).
+    void setUnlocker(SessionKeyUnlocker* unlocker) { unlocker_ = unlocker; }
+    void setVerifier(SignatureVerifier* verifier) { verifier_ = verifier; }
+
+    // Opens and lists a container; on failure the message has been shown and nothing is open.
+    // The completion flag is set when the listing is complete.
+    bool Open(const OpenRequest& request);
+    // Decrypts the selected entries (key check first unless already verified).
+    DecryptResult Decrypt(const DecryptRequest& request);
+    // Forgets the open container (the page reset).
+    void Close();
+
+    bool isOpen() const;
+    bool completed() const { return completed_; }
+    bool keyVerified() const;
+    const std::vector<ListedEntry>& entries() const;
+    ContainerInfo info() const;
+    const ContainerType& type() const;
+    std::optional<SignatureBlock> signature() const;
+
+private:
+    Interaction& ui_;
+    SessionKeyUnlocker* unlocker_ = nullptr;
+    SignatureVerifier* verifier_ = nullptr;
+    std::unique_ptr<ContainerReader> reader_;
+    bool completed_ = false;
+};
+
+// The list line: name padded to 20, size padded to 8, ratio, "mm-dd-yy hh:nna/p", CRC.
+std::string FormatListLine(const EntryHeader& header);
+
+}  // namespace sarvel
