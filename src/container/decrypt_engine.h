@@ -5,6 +5,7 @@
 // lines. It talks to the user only through the Interaction port.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,11 @@ struct DecryptRequest {
     // Directory", startDirectory).
     std::string directory;
     std::string startDirectory;
+    // Instead of files: when set, the plaintext of each selected entry is handed to this sink
+    // in list order (no folder, no overwrite question, nothing created; the CRC is checked as
+    // usual); a false return is a write error. The command line streams to standard output
+    // through it, and tests every CRC with a sink that drops the bytes.
+    std::function<bool(const uint8_t* data, size_t length)> sink;
 };
 
 enum class DecryptOutcome { Completed, Stopped, Cancelled };
