@@ -11,11 +11,11 @@ namespace {
 
 // One line per command; a command joins the table when its file is written.
 const Command kCommands[] = {
-    // {"encrypt", "encrypt files or standard input into a QEX container", runEncrypt},
-    // {"list", "list the entries of a QEX container", runList},
-    // {"decrypt", "decrypt entries of a QEX container", runDecrypt},
-    // {"test", "decrypt every entry to nowhere and check every CRC", runTest},
-    // {"split", "split an ASCII QEX file into pieces for e-mail", runSplit},
+    {"encrypt", "encrypt files or standard input into a QEX container", runEncrypt},
+    {"list", "list the entries of a QEX container", runList},
+    {"decrypt", "decrypt entries of a QEX container", runDecrypt},
+    {"test", "decrypt every entry to nowhere and check every CRC", runTest},
+    {"split", "split an ASCII QEX file into pieces for e-mail", runSplit},
     // {"wipe", "wipe files, file slack or free space", runWipe},
     // {"keys", "create, list, export, import and delete keys", runKeys},
     // {"sign", "sign a document with a key", runSign},

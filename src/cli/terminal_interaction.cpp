@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "container/password_rules.h"
+#include "container/split_file.h"
+
 namespace sarvel::cli {
 namespace {
-
-constexpr size_t kMaxPassword = 50;
 
 // Reads one answer line from the terminal; nothing when there is none or on Ctrl-C.
 std::optional<std::string> readTerminalAnswer(std::string_view question) {
@@ -74,23 +75,6 @@ const char* prefixFor(Box box) {
         case Box::Warning: return "warning: ";
         default: return "";
     }
-}
-
-// The rules of the encryption password, in the order the user meets them; the message when
-// the pair is refused.
-std::optional<std::string> newPasswordProblem(std::string_view password,
-                                              std::string_view confirmation, bool minimum) {
-    if (password != confirmation) return "Password mismatch, try again.";
-    if (minimum && password.size() < 8) return "Password is less than 8 characters.";
-    if (password.empty()) return "No password entered.";
-    return std::nullopt;
-}
-
-void upperCase(SecureString& password) {
-    std::string copy(password.view());
-    for (char& c : copy) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    password.assign(copy);
-    secureZero(copy.data(), copy.size());
 }
 
 }  // namespace
@@ -219,19 +203,20 @@ std::optional<NewPassword> TerminalInteraction::askNewPassword() {
         } else {
             confirmation = *password;
         }
-        std::optional<std::string> problem =
-            newPasswordProblem(password->view(), confirmation->view(), options_.minimumLength);
-        if (!problem && password->size() > kMaxPassword) {
+        NewPasswordInput input;
+        input.password = password->view();
+        input.confirmation = confirmation->view();
+        input.caseSensitive = options_.caseSensitive;
+        input.eightCharacterMinimum = options_.minimumLength;
+        NewPasswordCheck check = CheckNewPassword(input);
+        std::string problem = std::move(check.error);
+        if (problem.empty() && password->size() > kMaxPasswordLength) {
+            // The dialog's edits stop at 50 characters; here a longer one is refused rather
+            // than cut without the user knowing.
             problem = "the password is longer than 50 characters";
         }
-        if (!problem) {
-            NewPassword result;
-            result.caseSensitive = options_.caseSensitive;
-            result.password = std::move(*password);
-            if (!result.caseSensitive) upperCase(result.password);
-            return result;
-        }
-        message(Box::Error, *problem);
+        if (problem.empty()) return std::move(check.accepted);
+        message(Box::Error, problem);
         if (!passwords_.interactive()) {
             passwordFailed_ = true;
             return std::nullopt;
@@ -245,9 +230,9 @@ std::optional<SecureString> TerminalInteraction::askPassword(std::string_view ca
     prompt += caseSensitive ? "ON" : "OFF";
     prompt += ")\nEnter password: ";
     std::optional<SecureString> password = nextPassword(prompt);
-    if (password && password->size() > kMaxPassword) {
+    if (password && password->size() > kMaxPasswordLength) {
         // The password edit holds at most 50 characters; so did the one that encrypted.
-        password->assign(password->view().substr(0, kMaxPassword));
+        password->assign(password->view().substr(0, kMaxPasswordLength));
     }
     return password;
 }
@@ -255,6 +240,35 @@ std::optional<SecureString> TerminalInteraction::askPassword(std::string_view ca
 std::optional<std::string> TerminalInteraction::chooseDirectory(std::string_view /*title*/,
                                                                 std::string_view /*start*/) {
     return options_.directory;
+}
+
+std::optional<int> TerminalInteraction::askSplitPieces(int maxPieces, uint32_t dataLines) {
+    if (options_.splitPieces) {
+        const int pieces = *options_.splitPieces;
+        if (pieces >= 2 && pieces <= maxPieces) return pieces;
+        message(Box::Error, "cannot split into " + std::to_string(pieces) + " files: " +
+                                std::to_string(dataLines) + " armour lines allow 2 to " +
+                                std::to_string(maxPieces));
+        return std::nullopt;
+    }
+    clearProgressLine();
+    const std::string question = "Number of files (2-" + std::to_string(maxPieces) + "): ";
+    for (;;) {
+        std::optional<std::string> answer = readTerminalAnswer(question);
+        if (!answer || answer->empty()) return std::nullopt;
+        int pieces = 0;
+        for (char c : *answer) {
+            if (c < '0' || c > '9' || pieces > 99) {
+                pieces = 0;
+                break;
+            }
+            pieces = pieces * 10 + (c - '0');
+        }
+        if (pieces >= 2 && pieces <= maxPieces) {
+            note("Bytes per file: " + std::to_string(SplitBytesPerFile(dataLines, pieces)));
+            return pieces;
+        }
+    }
 }
 
 }  // namespace sarvel::cli

@@ -29,6 +29,8 @@ struct TerminalOptions {
     std::string directory = ".";
     // Leave out information messages (results such as "3 files decrypted.").
     bool quiet = false;
+    // The answer of the split dialog; nothing: ask on the terminal.
+    std::optional<int> splitPieces;
 };
 
 class TerminalInteraction : public Interaction {
@@ -49,6 +51,7 @@ public:
     std::optional<SecureString> askPassword(std::string_view caption, bool caseSensitive) override;
     std::optional<std::string> chooseDirectory(std::string_view title,
                                                std::string_view startDirectory) override;
+    std::optional<int> askSplitPieces(int maxPieces, uint32_t dataLines) override;
 
     // What happened during the run, for the exit status.
     bool interrupted() const { return InterruptGuard::interrupted(); }

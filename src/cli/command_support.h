@@ -1,0 +1,36 @@
+#pragma once
+// What the sub-commands share: the password options, the terminal interaction built from
+// them, and the exit statuses.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/option_parser.h"
+#include "cli/terminal_interaction.h"
+#include "crypto/cipher_context.h"
+
+namespace sarvel::cli {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// --password-file, --password-fd, --quiet and --help, which every command takes.
+void addCommonOptions(std::vector<OptionSpec>& specs);
+
+// The password source the common options name (the terminal when neither is given). Nothing,
+// with the message in error, when they are contradictory or malformed.
+std::optional<PasswordSource> passwordSourceFrom(const OptionParser& options, std::string& error);
+
+// "pc1", "cast", "blowfish", "cascade".
+std::optional<Algorithm> parseAlgorithm(const std::string& name);
+
+// A whole non-negative decimal number, within max.
+std::optional<long> parseCount(const std::string& text, long max);
+
+// Writes all bytes to a descriptor, retrying short writes; false on an error.
+bool writeAllTo(int fd, const void* data, size_t length);
+
+}  // namespace sarvel::cli

@@ -1,0 +1,58 @@
+// sarvel split: cuts an ASCII container into numbered pieces for mail.
+
+#include <cstdio>
+
+#include "cli/command_support.h"
+#include "cli/commands.h"
+#include "container/split_file.h"
+
+namespace sarvel::cli {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: sarvel split [OPTIONS] FILE -n PIECES\n"
+    "Split an ASCII QEX file into PIECES files with the extensions .P01, .P02, ...\n"
+    "FILE itself stays.\n"
+    "\n"
+    "  -n, --pieces PIECES     the number of pieces, 2 to 99 (at most one per armour line)\n"
+    "  -q, --quiet             no result message\n"
+    "  -h, --help              show this help\n";
+
+}  // namespace
+
+int runSplit(const Arguments& arguments) {
+    std::vector<OptionSpec> specs = {{'n', "pieces", true}};
+    addCommonOptions(specs);
+    OptionParser options(specs);
+    if (!options.parse(arguments)) return usageError("split", options.error());
+    if (options.has("help")) {
+        std::fputs(kHelp, stdout);
+        return kExitSuccess;
+    }
+    if (options.positionals().size() != 1) return usageError("split", "one FILE is needed");
+    const std::optional<std::string> count = options.value("pieces");
+    if (!count) return usageError("split", "the number of pieces is needed (-n PIECES)");
+    const std::optional<long> pieces = parseCount(*count, kMaxSplitPieces);
+    if (!pieces || *pieces < 2) return usageError("split", "PIECES must be a number from 2 to 99");
+
+    TerminalOptions terminal;
+    terminal.quiet = options.has("quiet");
+    TerminalInteraction ui(terminal, PasswordSource());
+    const std::string& path = options.positionals().front();
+    const int64_t lines = CountArmourDataLines(path);
+    if (lines < 0) {
+        ui.message(Box::Error, "Error opening " + path);
+        return kExitFailure;
+    }
+    const int most = MaxSplitPieces(static_cast<uint32_t>(lines));
+    if (*pieces > most) {
+        ui.message(Box::Error, path + " has " + std::to_string(lines) +
+                                   " armour lines: it splits into at most " +
+                                   std::to_string(most < 2 ? 0 : most) + " files");
+        return kExitFailure;
+    }
+    const bool split = SplitArmourFile(path, static_cast<int>(*pieces), ui, lines);
+    return split && !ui.interrupted() ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace sarvel::cli

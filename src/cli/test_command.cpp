@@ -1,0 +1,70 @@
+// sarvel test: decrypts every entry to nowhere and checks every CRC.
+
+#include <cstdio>
+#include <string>
+
+#include "cli/command_support.h"
+#include "cli/commands.h"
+#include "cli/open_container.h"
+
+namespace sarvel::cli {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: sarvel test [OPTIONS] FILE\n"
+    "Decrypt every entry of a QEX container without writing it and check its CRC-32.\n"
+    "Exit status 1 when any entry fails.\n"
+    "\n"
+    "      --password-file F   read the password from F\n"
+    "      --password-fd N     the same from descriptor N\n"
+    "  -q, --quiet             no result message\n"
+    "  -h, --help              show this help\n";
+
+}  // namespace
+
+int runTest(const Arguments& arguments) {
+    std::vector<OptionSpec> specs;
+    addCommonOptions(specs);
+    OptionParser options(specs);
+    if (!options.parse(arguments)) return usageError("test", options.error());
+    if (options.has("help")) {
+        std::fputs(kHelp, stdout);
+        return kExitSuccess;
+    }
+    if (options.positionals().size() != 1) return usageError("test", "one FILE is needed");
+    std::string problem;
+    std::optional<PasswordSource> passwords = passwordSourceFrom(options, problem);
+    if (!passwords) return usageError("test", problem);
+
+    TerminalOptions terminal;
+    terminal.quiet = options.has("quiet");
+    TerminalInteraction ui(terminal, std::move(*passwords));
+    DecryptEngine engine(ui);
+    if (!openContainer(engine, ui, options.positionals().front())) return kExitFailure;
+
+    DecryptRequest request;
+    for (size_t i = 0; i < engine.entries().size(); ++i) request.selected.push_back(i);
+    request.sink = [](const uint8_t*, size_t) { return true; };
+    // Nothing is written, so the "decrypted" result would mislead; the summary below replaces it.
+    ui.setAnswerer([](Box box, std::string_view text, Buttons) -> std::optional<Reply> {
+        if (box == Box::Information && text.ends_with(" decrypted.")) return Reply::Ok;
+        return std::nullopt;
+    });
+    const DecryptResult result = engine.Decrypt(request);
+    if (result.outcome != DecryptOutcome::Completed || ui.errors() > 0 || ui.interrupted()) {
+        return kExitFailure;
+    }
+    const size_t tested = result.decryptedCount;
+    const int failed = ui.warnings();
+    if (failed > 0) {
+        ui.note(std::to_string(failed) + " of " + std::to_string(tested) +
+                " entries failed the CRC-32 check.");
+        return kExitFailure;
+    }
+    if (!options.has("quiet")) {
+        ui.note(std::to_string(tested) + (tested == 1 ? " entry" : " entries") + " tested, all CRCs match.");
+    }
+    return kExitSuccess;
+}
+
+}  // namespace sarvel::cli
