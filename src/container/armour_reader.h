@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "container/armour_alphabet.h"
 #include "platform/interaction.h"
 
 namespace sarvel {
@@ -100,20 +101,20 @@ private:
     bool OpenPiece(int piece);
     bool DecodeLine();
     bool Fail(const std::string& message);
-    bool EndOfText();
 
     Interaction& ui_;
     const std::vector<std::string>* lines_ = nullptr;
     std::unique_ptr<Source> file_;
 
     std::string name_;
+    std::string firstName_;
     bool split_ = false;
     int piece_ = 1;
 
     char line_[kMaxLine + 1] = {};
     size_t lineLength_ = 0;
-    uint8_t decoded_[48] = {};
-    size_t decodedPos_ = 48;
+    uint8_t decoded_[kArmourLineBytes] = {};
+    size_t decodedPos_ = kArmourLineBytes;
 
     uint32_t lineNumber_ = 1;
     uint32_t beginLine_ = 0;

@@ -34,17 +34,10 @@
 #include <string_view>
 #include <vector>
 
+#include "container/armour_alphabet.h"
 #include "crypto/random.h"
 
 namespace sarvel {
-
-// Characters and bytes of one armour line.
-constexpr size_t kArmourLineBytes = 48;
-constexpr size_t kArmourLineChars = 64;
-// Bytes one armour line takes in a file (64 characters, CR, LF).
-constexpr size_t kArmourFileLineBytes = 66;
-// Number of the first armour line when the text starts with the preamble.
-constexpr uint32_t kArmourFirstDataLine = 4;
 
 class ArmourWriter {
 public:
@@ -122,12 +115,16 @@ private:
     uint32_t rewriteLine_ = 0;
     bool failed_ = false;
 
-    // File target: where the output started, where the first armour line starts, where the
-    // next write goes, and a block of pending output.
+    // Line-list target: index of line 1 in the list.
+    size_t lineBase_ = 0;
+
+    // File target: where line 1 starts, where the first armour line starts, and a block of
+    // whole lines waiting to be written at pendingOffset_.
     uint64_t startOffset_ = 0;
     uint64_t dataOffset_ = 0;
-    uint64_t writeOffset_ = 0;
+    uint64_t pendingOffset_ = 0;
     std::vector<char> pending_;
+    size_t pendingSize_ = 0;
 };
 
 }  // namespace sarvel

@@ -1,0 +1,246 @@
+#include "container/split_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "container/armour_alphabet.h"
+
+namespace sarvel {
+
+namespace {
+
+constexpr std::string_view kEndLine = "End QEX";
+// Longest line taken from the source at once; a longer one is copied in parts.
+constexpr size_t kMaxSourceLine = 1024;
+
+// The source text, read line by line; a line ends at LF, a CR before it is dropped.
+class SourceLines {
+public:
+    explicit SourceLines(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    ~SourceLines() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    SourceLines(const SourceLines&) = delete;
+    SourceLines& operator=(const SourceLines&) = delete;
+
+    bool IsOpen() const { return file_ != nullptr; }
+    int Descriptor() const { return ::fileno(file_); }
+
+    // Reads the next line into line; false at the end of the text.
+    bool Read(std::string& line) {
+        line.clear();
+        int c = std::getc(file_);
+        if (c == EOF) return false;
+        while (c != EOF && c != '\n') {
+            line.push_back(static_cast<char>(c));
+            if (line.size() == kMaxSourceLine) break;
+            c = std::getc(file_);
+        }
+        if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+    bool AtEnd() {
+        const int c = std::getc(file_);
+        if (c == EOF) return true;
+        std::ungetc(c, file_);
+        return false;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+// One piece, written to a temporary file beside its final path and renamed over it when
+// complete.
+class PieceFile {
+public:
+    PieceFile(std::string path, mode_t mode) : path_(std::move(path)) {
+        const size_t slash = path_.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
+        temp_ = folder + "/.sarvel-split-XXXXXX";
+        const int fd = ::mkstemp(temp_.data());
+        if (fd < 0) {
+            temp_.clear();
+            return;
+        }
+        ::fchmod(fd, mode);
+        file_ = ::fdopen(fd, "wb");
+        if (file_ == nullptr) ::close(fd);
+    }
+    ~PieceFile() { Discard(); }
+    PieceFile(const PieceFile&) = delete;
+    PieceFile& operator=(const PieceFile&) = delete;
+
+    bool IsOpen() const { return file_ != nullptr; }
+
+    bool WriteLine(std::string_view text) {
+        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
+            std::fwrite("\r\n", 1, 2, file_) != 2) {
+            ok_ = false;
+        }
+        return ok_;
+    }
+
+    // Flushes, closes and renames the temporary file over the piece's path.
+    bool Commit() {
+        if (file_ == nullptr) return false;
+        bool ok = ok_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        if (ok && std::rename(temp_.c_str(), path_.c_str()) == 0) {
+            temp_.clear();
+            return true;
+        }
+        Discard();
+        return false;
+    }
+
+    void Discard() {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = nullptr;
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+
+private:
+    std::string path_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+    bool ok_ = true;
+};
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TwoDigits(int n) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", n);
+    return digits;
+}
+
+int Percent(uint64_t done, uint64_t total) {
+    if (total == 0) return 100;
+    return static_cast<int>(std::min<uint64_t>(100, done * 100 / total));
+}
+
+}  // namespace
+
+int MaxSplitPieces(uint32_t dataLines) {
+    return static_cast<int>(std::min<uint32_t>(kMaxSplitPieces, dataLines));
+}
+
+uint32_t SplitLinesPerPiece(uint32_t dataLines, int pieces) {
+    if (pieces <= 0) return 0;
+    const auto n = static_cast<uint64_t>(pieces);
+    return static_cast<uint32_t>((uint64_t{dataLines} + n - 1) / n);
+}
+
+uint64_t SplitBytesPerFile(uint32_t dataLines, int pieces) {
+    return uint64_t{SplitLinesPerPiece(dataLines, pieces)} * kArmourFileLineBytes;
+}
+
+std::string SplitPiecePath(const std::string& path, int piece) {
+    // The extension is looked for in the file name only, never in a folder name.
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? path.substr(0, dot) : path) + ".P" + TwoDigits(piece);
+}
+
+int64_t CountArmourDataLines(const std::string& path) {
+    SourceLines source(path);
+    if (!source.IsOpen()) return -1;
+    std::string line;
+    for (int i = 0; i < 3; ++i) {
+        if (!source.Read(line)) return 0;
+    }
+    int64_t count = 0;
+    while (source.Read(line) && line != kEndLine) ++count;
+    return count;
+}
+
+bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64_t dataLines) {
+    if (dataLines < 0) dataLines = CountArmourDataLines(path);
+    SourceLines source(path);
+    if (dataLines < 0 || !source.IsOpen()) {
+        ui.message(Box::Error, "Error opening " + path, Buttons::Ok);
+        return false;
+    }
+    const auto total = static_cast<uint32_t>(std::min<int64_t>(dataLines, UINT32_MAX));
+    if (pieces < 2 || pieces > MaxSplitPieces(total)) return false;
+
+    struct stat info {};
+    mode_t mode = 0644;
+    if (::fstat(source.Descriptor(), &info) == 0) mode = info.st_mode & 0777;
+
+    // The first 3 lines are the framing of the unsplit file; its Begin line gives the type.
+    std::string line;
+    for (int i = 0; i < 3; ++i) source.Read(line);
+    const std::string typeDigits = line.size() >= 12 ? line.substr(10, 2) : std::string();
+
+    const std::string fileName = FileNameOf(path);
+    const uint32_t linesPerPiece = SplitLinesPerPiece(total, pieces);
+    Progress progress;
+    progress.window = ProgressWindow::Gauge;
+    progress.caption = "Splitting " + fileName;
+
+    uint64_t copied = 0;
+    bool cancelled = false;
+    for (int piece = 1; piece <= pieces && !cancelled; ++piece) {
+        const std::string piecePath = SplitPiecePath(path, piece);
+        PieceFile out(piecePath, mode);
+        if (!out.IsOpen()) {
+            ui.progressEnd();
+            ui.message(Box::Error, "Error creating " + piecePath, Buttons::Ok);
+            return false;
+        }
+        progress.line = FileNameOf(piecePath);
+        progress.current = 0;
+        progress.overall = Percent(copied, total);
+        cancelled = !ui.progress(progress);
+
+        out.WriteLine("Save this file as " + FileNameOf(piecePath));
+        out.WriteLine("");
+        out.WriteLine(piece == 1 ? "Begin QEXX" + typeDigits : "Begin QEX");
+
+        for (uint32_t n = 0; n < linesPerPiece && !cancelled; ++n) {
+            if (!source.Read(line)) break;
+            out.WriteLine(line);
+            ++copied;
+            progress.current = Percent(n + 1, linesPerPiece);
+            progress.overall = Percent(copied, total);
+            cancelled = !ui.progress(progress);
+        }
+        if (cancelled) break;  // the unfinished piece is dropped
+        if (!source.AtEnd()) out.WriteLine(kEndLine);
+        if (!out.Commit()) {
+            ui.progressEnd();
+            ui.message(Box::Error, "Error creating " + piecePath, Buttons::Ok);
+            return false;
+        }
+    }
+
+    ui.pause(250);
+    ui.progressEnd();
+    if (cancelled) {
+        ui.message(Box::Information, "Split function cancelled.", Buttons::Ok);
+        return false;
+    }
+    ui.message(Box::Information,
+               fileName + " has been split into " + std::to_string(pieces) + " files\r" +
+                   "with extensions of .P01 through .P" + TwoDigits(pieces),
+               Buttons::Ok);
+    return true;
+}
+
+}  // namespace sarvel
