@@ -50,6 +50,12 @@ struct EncryptRequest {
     // Set when the plaintext is signed (the signing key is already unlocked).
     PlaintextSigner* signer = nullptr;
 
+    // Editor / Clipboard targets: puts the armour lines into the editor or onto the
+    // clipboard before the result message. Returning false (the clipboard refused the text)
+    // shows "Error placing text onto clipboard.\rFile may be too large." and ends the run
+    // without the result message and without wiping. When empty the lines are only returned.
+    std::function<bool(const std::vector<std::string>& armourLines)> deliverText;
+
     // The "Wipe Plaintext" step of a file-list run: receives the encrypted list. When empty the
     // wipe engine's WipePlaintextFiles runs with wipePasses.
     std::function<void(const std::vector<std::string>& files, Interaction& ui)> wipeFiles;

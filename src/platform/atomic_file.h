@@ -20,6 +20,8 @@ public:
     bool open(const std::string& target);
     bool isOpen() const { return fd_ >= 0; }
     const std::string& target() const { return target_; }
+    // The temporary file's descriptor, for writers that work on a descriptor (-1 when closed).
+    int fd() const { return fd_; }
 
     // Writes all bytes at the current position; false on a short write.
     bool write(const void* data, size_t length);
