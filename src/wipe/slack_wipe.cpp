@@ -1,0 +1,235 @@
+#include "wipe/slack_wipe.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <optional>
+
+#include "platform/drive_info.h"
+#include "platform/secure_memory.h"
+#include "platform/wipe_io.h"
+#include "wipe/file_wipe.h"
+#include "wipe/local_drive.h"
+
+namespace sarvel {
+namespace {
+
+constexpr size_t kChunk = 8192;
+// The root is level 1; directories more than 19 levels below it are not visited.
+constexpr int kMaxDepth = 20;
+
+// The run state of one slack wipe.
+class SlackWipeRun {
+public:
+    explicit SlackWipeRun(WipeContext& context)
+        : ui_(context.ui), settings_(context.settings), passes_(ClampPasses(settings_.passes)) {
+        progress_.window = ProgressWindow::Slack;
+        progress_.caption = std::to_string(passes_) + "-Pass Slack Wipe";
+        cancelled_ = !ui_.progress(progress_);
+        KeyWipePattern(pc1_, context.random);
+    }
+    ~SlackWipeRun() { secureZero(buffer_.data(), buffer_.size()); }
+
+    bool Cancelled() const { return cancelled_; }
+
+    // Slack of one listed file; a file that is no regular file is refused with a message.
+    void SlackWipeFile(const std::string& path, uint32_t clusterSize) {
+        WipeFileHandle handle;
+        const WipeOpenResult opened = handle.Open(path);
+        if (opened != WipeOpenResult::Opened) {
+            const std::string refusal = RefusalMessage(opened, path);
+            if (!refusal.empty()) ui_.message(Box::Error, refusal, Buttons::Ok);
+            ++skipped_;
+            return;
+        }
+        WipeOpen(handle, path, clusterSize);
+    }
+
+    // Walks the directory dirFd (shown as display, ending in "/") and everything below it
+    // on the same file system.
+    void SlackWipeTree(int dirFd, const std::string& display, dev_t device, uint32_t clusterSize) {
+        if (depth_ == kMaxDepth) {
+            ::close(dirFd);
+            return;
+        }
+        ++depth_;
+        DIR* dir = ::fdopendir(dirFd);
+        if (dir == nullptr) {
+            ::close(dirFd);
+        } else {
+            WipeFilesIn(dir, display, device, clusterSize);
+            if (!cancelled_) {
+                ::rewinddir(dir);
+                WalkDirectoriesIn(dir, display, device, clusterSize);
+            }
+            ::closedir(dir);
+        }
+        --depth_;
+    }
+
+    void Finish(WipeResult& result) {
+        ui_.pause(settings_.settleMilliseconds);
+        ui_.progressEnd();
+        result.status = cancelled_ ? WipeStatus::Cancelled : WipeStatus::Completed;
+        result.wiped = wiped_;
+        result.skipped = skipped_;
+        ui_.message(Box::Information,
+                    "Files with slack wiped: " + std::to_string(wiped_) + "\r" +
+                        "Read-only/open files skipped: " + std::to_string(skipped_),
+                    Buttons::Ok);
+    }
+
+private:
+    // The type of a directory entry without following a link.
+    static unsigned char EntryType(int dirFd, const dirent* entry) {
+        if (entry->d_type != DT_UNKNOWN) return entry->d_type;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+        if (S_ISREG(st.st_mode)) return DT_REG;
+        if (S_ISDIR(st.st_mode)) return DT_DIR;
+        return DT_UNKNOWN;
+    }
+
+    // Names starting with "." are hidden; that also leaves out "." and "..".
+    static bool Hidden(const dirent* entry) { return entry->d_name[0] == '.'; }
+
+    void WipeFilesIn(DIR* dir, const std::string& display, dev_t device, uint32_t clusterSize) {
+        const int dirFd = ::dirfd(dir);
+        while (!cancelled_) {
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) break;
+            if (Hidden(entry) || EntryType(dirFd, entry) != DT_REG) continue;
+            WipeFileHandle handle;
+            if (handle.OpenAt(dirFd, entry->d_name) != WipeOpenResult::Opened) {
+                ++skipped_;
+                continue;
+            }
+            if (handle.Status().st_dev != device) continue;  // a file mounted over this one
+            WipeOpen(handle, display + entry->d_name, clusterSize);
+        }
+    }
+
+    void WalkDirectoriesIn(DIR* dir, const std::string& display, dev_t device,
+                           uint32_t clusterSize) {
+        const int dirFd = ::dirfd(dir);
+        while (!cancelled_) {
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr) break;
+            if (Hidden(entry) || EntryType(dirFd, entry) != DT_DIR) continue;
+            const int child = ::openat(dirFd, entry->d_name,
+                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) continue;
+            struct stat st {};
+            if (::fstat(child, &st) != 0 || st.st_dev != device) {  // another file system
+                ::close(child);
+                continue;
+            }
+            SlackWipeTree(child, display + entry->d_name + "/", device, clusterSize);
+        }
+    }
+
+    void WipeOpen(WipeFileHandle& handle, const std::string& path, uint32_t clusterSize) {
+        ++wiped_;
+        progress_.line = path;
+        if (!ui_.progress(progress_)) cancelled_ = true;
+        const uint64_t size = handle.Size();
+        const uint64_t slack = SlackOf(size, clusterSize);
+        if (slack == 0) return;
+        for (int pass = 1; pass <= passes_ && !cancelled_; ++pass) {
+            WritePass(handle, path, size, slack);
+            if (!cancelled_ && !handle.Sync()) WriteFailed(path);
+            if (!cancelled_ && settings_.afterPass) settings_.afterPass(path, pass);
+        }
+        // Whatever happened, the file gets its length, time and mode back.
+        handle.Truncate(size);
+        handle.RestoreStamp();
+        handle.RestoreMode();
+    }
+
+    void WritePass(WipeFileHandle& handle, const std::string& path, uint64_t size, uint64_t slack) {
+        uint64_t written = 0;
+        while (written < slack && !cancelled_) {
+            const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, slack - written));
+            pc1_.Pc1Fill(chunk, buffer_.data());
+            if (handle.WriteAt(size + written, buffer_.data(), chunk) != chunk) {
+                WriteFailed(path);
+                return;
+            }
+            written += chunk;
+        }
+    }
+
+    void WriteFailed(const std::string& path) {
+        ui_.message(Box::Error, "Error writing over slack on " + path, Buttons::Ok);
+        cancelled_ = true;
+    }
+
+    Interaction& ui_;
+    const WipeSettings& settings_;
+    const int passes_;
+    Progress progress_;
+    Pc1State pc1_;
+    std::array<uint8_t, kChunk> buffer_{};
+    size_t wiped_ = 0;
+    size_t skipped_ = 0;
+    int depth_ = 0;
+    bool cancelled_ = false;
+};
+
+}  // namespace
+
+WipeResult WipeSlackInList(std::span<const std::string> files, WipeContext& context) {
+    const int passes = ClampPasses(context.settings.passes);
+    const size_t n = files.size();
+    WipeResult result;
+    if (context.ui.message(Box::Confirmation,
+                           "Wipe slack on the " + std::to_string(n) + " file" + PluralS(n) +
+                               " in the list?" + "\r" + "Passes selected: " + std::to_string(passes),
+                           Buttons::OkCancel) != Reply::Ok) {
+        return result;
+    }
+    if (HasDuplicateNames(files)) {
+        context.ui.message(Box::Error, "File list contains duplicate file names.", Buttons::Ok);
+        result.status = WipeStatus::Refused;
+        return result;
+    }
+    SlackWipeRun run(context);
+    for (const std::string& file : files) {
+        if (run.Cancelled()) break;
+        run.SlackWipeFile(file, ClusterSize(file));
+    }
+    run.Finish(result);
+    return result;
+}
+
+WipeResult WipeSlackOnDrive(const std::string& drive, WipeContext& context) {
+    WipeResult result;
+    const auto root = LocalDriveRoot(drive, context.ui);
+    if (!root) {
+        result.status = WipeStatus::Refused;
+        return result;
+    }
+    const int passes = ClampPasses(context.settings.passes);
+    if (context.ui.message(Box::Confirmation,
+                           "Wipe the slack on all drive " + *root + ": files?" + "\r" +
+                               "Passes selected: " + std::to_string(passes),
+                           Buttons::OkCancel) != Reply::Ok) {
+        return result;
+    }
+    SlackWipeRun run(context);
+    const int rootFd = ::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (rootFd >= 0 && ::fstat(rootFd, &st) == 0) {
+        const std::string display = *root == "/" ? "/" : *root + "/";
+        run.SlackWipeTree(rootFd, display, st.st_dev, ClusterSize(*root));
+    } else if (rootFd >= 0) {
+        ::close(rootFd);
+    }
+    run.Finish(result);
+    return result;
+}
+
+}  // namespace sarvel
