@@ -116,6 +116,14 @@ bool copyFileToStandardOutput(const std::string& path) {
     return ok;
 }
 
+// A self-extracting file is a program: whoever may read it may run it.
+void makeExecutable(const std::string& path) {
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0) return;
+    const mode_t mode = facts.st_mode & 07777;
+    ::chmod(path.c_str(), mode | ((mode & 0444) >> 2));
+}
+
 struct EncryptChoices {
     EncryptRequest request;
     bool toStandardOutput = false;
@@ -243,6 +251,7 @@ int runEncrypt(const Arguments& arguments) {
     for (std::string& line : request.textLines) secureZero(line.data(), line.size());
     if (result.outcome != EncryptOutcome::Completed || ui.interrupted()) return kExitFailure;
 
+    if (request.target == EncryptTarget::SelfExtract) makeExecutable(request.outputPath);
     if (choices.toStandardOutput && !copyFileToStandardOutput(request.outputPath)) {
         ui.message(Box::Error, "Write error, disk may be full.");
         return kExitFailure;
