@@ -228,10 +228,12 @@ TEST(FileWipe, WriteFailureStopsTheRunAsCancelled) {
     // The child may not write past 1 KiB, so the first chunk of a's cluster comes out short.
     const auto limitedRun = [&] {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1024, 1024};
+        rlimit limit{1024, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         Harness h;
         const WipeResult result = h.Wipe({a, b});
+        limit.rlim_cur = RLIM_INFINITY;  // the captured messages go to a file too
+        setrlimit(RLIMIT_FSIZE, &limit);
         for (const auto& m : h.ui.messages) std::fprintf(stderr, "[%s]\n", m.text.c_str());
         std::exit(result.status == WipeStatus::Cancelled && result.wiped == 0 ? 0 : 1);
     };
