@@ -1,0 +1,92 @@
+#pragma once
+// Blowfish: the key schedule and the single-block routines, inline so that the chaining
+// loops keep the halves in registers. Blocks are two 32-bit halves; how they are read from
+// bytes is the caller's business.
+
+#include <cstdint>
+
+namespace sarvel {
+
+struct BlowfishSchedule {
+    uint32_t P[18];
+    uint32_t S[4][256];
+};
+
+// Standard start-up tables (or, for the legacy variant, the congruential sequence starting
+// after 0xFFFFFFFF), then the 20 key bytes mixed in as five little-endian words and the
+// 521 encipherments of the schedule.
+void BlowfishKeySetup(BlowfishSchedule& schedule, const uint8_t key[20], bool legacy);
+
+// Fills P and then S0..S3 with x(1), x(2), ... of x(n+1) = x(n) * 134775813 + 1,
+// x(0) = 0xFFFFFFFF: the tables the legacy variant starts from.
+void BlowfishLegacyInitialTables(BlowfishSchedule& schedule);
+
+#define SARVEL_BF_F(s, x)                                                              \
+    ((((s)[(x) >> 24] + (s)[256 + (((x) >> 16) & 0xFF)]) ^ (s)[512 + (((x) >> 8) & 0xFF)]) + \
+     (s)[768 + ((x) & 0xFF)])
+
+// One block forwards: on return left/right are the output halves.
+[[gnu::always_inline]] inline void BlowfishEncryptBlock(const BlowfishSchedule& k,
+                                                        uint32_t& left, uint32_t& right) {
+    const uint32_t* p = k.P;
+    const uint32_t* s = &k.S[0][0];
+    uint32_t l = left ^ p[0];
+    uint32_t r = right;
+#pragma GCC unroll 8
+    for (int i = 1; i < 17; i += 2) {
+        r = (r ^ p[i]) ^ SARVEL_BF_F(s, l);
+        l = (l ^ p[i + 1]) ^ SARVEL_BF_F(s, r);
+    }
+    left = r ^ p[17];
+    right = l;
+}
+
+[[gnu::always_inline]] inline void BlowfishDecryptBlock(const BlowfishSchedule& k,
+                                                        uint32_t& left, uint32_t& right) {
+    const uint32_t* p = k.P;
+    const uint32_t* s = &k.S[0][0];
+    uint32_t l = left ^ p[17];
+    uint32_t r = right;
+#pragma GCC unroll 8
+    for (int i = 16; i > 0; i -= 2) {
+        r = (r ^ p[i]) ^ SARVEL_BF_F(s, l);
+        l = (l ^ p[i - 1]) ^ SARVEL_BF_F(s, r);
+    }
+    left = r ^ p[0];
+    right = l;
+}
+
+// Four independent blocks at once, so that their table look-ups overlap.
+[[gnu::always_inline]] inline void BlowfishDecrypt4(const BlowfishSchedule& k, uint32_t left[4],
+                                                    uint32_t right[4]) {
+    const uint32_t* p = k.P;
+    const uint32_t* s = &k.S[0][0];
+    uint32_t l0 = left[0] ^ p[17], l1 = left[1] ^ p[17], l2 = left[2] ^ p[17],
+             l3 = left[3] ^ p[17];
+    uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];
+#pragma GCC unroll 8
+    for (int i = 16; i > 0; i -= 2) {
+        const uint32_t pa = p[i];
+        r0 = (r0 ^ pa) ^ SARVEL_BF_F(s, l0);
+        r1 = (r1 ^ pa) ^ SARVEL_BF_F(s, l1);
+        r2 = (r2 ^ pa) ^ SARVEL_BF_F(s, l2);
+        r3 = (r3 ^ pa) ^ SARVEL_BF_F(s, l3);
+        const uint32_t pb = p[i - 1];
+        l0 = (l0 ^ pb) ^ SARVEL_BF_F(s, r0);
+        l1 = (l1 ^ pb) ^ SARVEL_BF_F(s, r1);
+        l2 = (l2 ^ pb) ^ SARVEL_BF_F(s, r2);
+        l3 = (l3 ^ pb) ^ SARVEL_BF_F(s, r3);
+    }
+    left[0] = r0 ^ p[0];
+    left[1] = r1 ^ p[0];
+    left[2] = r2 ^ p[0];
+    left[3] = r3 ^ p[0];
+    right[0] = l0;
+    right[1] = l1;
+    right[2] = l2;
+    right[3] = l3;
+}
+
+#undef SARVEL_BF_F
+
+}  // namespace sarvel
