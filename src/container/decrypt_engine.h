@@ -57,6 +57,11 @@ struct DecryptRequest {
     // usual); a false return is a write error. The command line streams to standard output
     // through it, and tests every CRC with a sink that drops the bytes.
     std::function<bool(const uint8_t* data, size_t length)> sink;
+    // Editor / Clipboard: puts the plaintext lines into the editor or onto the clipboard
+    // before the result message. Returning false (the clipboard refused the text) shows
+    // "Error placing text onto clipboard.\rFile may be too large." and cancels the run. When
+    // empty the lines are only returned.
+    std::function<bool(const std::vector<std::string>& lines, const std::string& name)> deliverText;
 };
 
 enum class DecryptOutcome { Completed, Stopped, Cancelled };
@@ -106,6 +111,7 @@ private:
     SessionKeyUnlocker* unlocker_ = nullptr;
     SignatureVerifier* verifier_ = nullptr;
     std::unique_ptr<ContainerReader> reader_;
+    std::vector<ListedEntry> entries_;
     bool completed_ = false;
 };
 

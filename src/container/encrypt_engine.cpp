@@ -19,6 +19,7 @@
 #include "crypto/stream_cipher.h"
 #include "platform/atomic_file.h"
 #include "platform/file_paths.h"
+#include "wipe/file_wipe.h"
 
 namespace sarvel {
 
@@ -635,7 +636,13 @@ void EncryptionRun::afterSuccess(EncryptResult& result) {
     }
     if (request_.wipePlaintext) {
         if (request_.source == EncryptSource::FileList) {
-            if (request_.wipeFiles) request_.wipeFiles(request_.files, ui_);
+            if (request_.wipeFiles) {
+                request_.wipeFiles(request_.files, ui_);
+            } else {
+                WipeContext context{ui_, random_, WipeSettings{}};
+                context.settings.passes = request_.wipePasses;
+                WipePlaintextFiles(request_.files, context);
+            }
         } else if (request_.source == EncryptSource::Editor) {
             if (request_.target == EncryptTarget::Editor) {
                 result.clearEditor = true;
