@@ -1,0 +1,146 @@
+#include "keys/key_ring.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "keys/replace_file.h"
+
+namespace sarvel {
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Opens a ring for reading and checks its magic.
+File OpenRing(const std::string& path, RingStatus& status) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        status = RingStatus::OpenFailed;
+        return nullptr;
+    }
+    char magic[kKeyRingMagicSize];
+    if (std::fread(magic, 1, sizeof magic, file.get()) != sizeof magic ||
+        std::memcmp(magic, kKeyRingMagic, kKeyRingMagicSize) != 0) {
+        status = RingStatus::BadMagic;
+        return nullptr;
+    }
+    status = RingStatus::Ok;
+    return file;
+}
+
+// Reads the next whole record; false at the end or at a trailing fragment.
+bool NextRecord(FILE* file, KeyRecord& record, bool* fragment = nullptr) {
+    size_t got = std::fread(record.bytes.data(), 1, kKeyRecordSize, file);
+    if (got != kKeyRecordSize && got != 0 && fragment != nullptr) *fragment = true;
+    return got == kKeyRecordSize;
+}
+
+// Copies a ring into a replacement, handing every record to `emit`, which writes what it
+// wants through the replacement.
+template <typename Emit>
+RingStatus RewriteRing(const std::string& path, Emit emit) {
+    RingStatus status;
+    File in = OpenRing(path, status);
+    if (!in) return status;
+    ReplaceFile out(path);
+    if (!out.write(kKeyRingMagic, kKeyRingMagicSize)) return RingStatus::WriteFailed;
+    KeyRecord record;
+    size_t index = 0;
+    while (NextRecord(in.get(), record)) {
+        if (!emit(out, index++, &record)) return RingStatus::WriteFailed;
+    }
+    if (std::ferror(in.get()) || !emit(out, index, nullptr)) return RingStatus::WriteFailed;
+    in.reset();
+    return out.commit() ? RingStatus::Ok : RingStatus::WriteFailed;
+}
+
+}  // namespace
+
+std::string RingErrorText(RingStatus status, const std::string& name) {
+    switch (status) {
+        case RingStatus::OpenFailed: return "Error opening " + name;
+        case RingStatus::BadMagic: return "Unrecognized format in " + name;
+        case RingStatus::WriteFailed: return "Error updating key ring " + name;
+        case RingStatus::BadIndex: return "No such key in " + name;
+        case RingStatus::Ok: break;
+    }
+    return {};
+}
+
+std::string RingFileName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool CreateKeyRing(const std::string& path) {
+    ReplaceFile out(path);
+    return out.write(kKeyRingMagic, kKeyRingMagicSize) && out.commit();
+}
+
+KeyRing ReadKeyRing(const std::string& path, size_t limit) {
+    KeyRing ring;
+    File file = OpenRing(path, ring.status);
+    if (!file) return ring;
+    KeyRecord record;
+    while (ring.records.size() < limit && NextRecord(file.get(), record, &ring.trailingFragment))
+        ring.records.push_back(record);
+    return ring;
+}
+
+std::optional<KeyRecord> ReadKeyRecord(const std::string& path, size_t index, RingStatus* status) {
+    RingStatus local;
+    RingStatus& result = status != nullptr ? *status : local;
+    File file = OpenRing(path, result);
+    if (!file) return std::nullopt;
+    KeyRecord record;
+    if (index > (1u << 30) ||
+        std::fseek(file.get(), static_cast<long>(kKeyRingMagicSize + kKeyRecordSize * index),
+                   SEEK_SET) != 0 ||
+        !NextRecord(file.get(), record)) {
+        result = RingStatus::BadIndex;
+        return std::nullopt;
+    }
+    return record;
+}
+
+std::optional<size_t> CountKeyRecords(const std::string& path, RingStatus* status) {
+    RingStatus local;
+    RingStatus& result = status != nullptr ? *status : local;
+    File file = OpenRing(path, result);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return std::nullopt;
+    long size = std::ftell(file.get());
+    if (size < static_cast<long>(kKeyRingMagicSize)) return std::nullopt;
+    return (static_cast<size_t>(size) - kKeyRingMagicSize) / kKeyRecordSize;
+}
+
+RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record) {
+    // First pass: the position after the last record, scanning from the end, whose sort key
+    // does not exceed the new one.
+    RingStatus status;
+    size_t position = 0;
+    {
+        File in = OpenRing(path, status);
+        if (!in) return status;
+        const std::string newKey = OwnerSortKey(record.owner());
+        KeyRecord existing;
+        for (size_t i = 0; NextRecord(in.get(), existing); ++i) {
+            if (OwnerSortKey(existing.owner()) <= newKey) position = i + 1;
+        }
+    }
+    return RewriteRing(path, [&](ReplaceFile& out, size_t index, const KeyRecord* existing) {
+        if (index == position && !out.write(record.bytes.data(), kKeyRecordSize)) return false;
+        return existing == nullptr || out.write(existing->bytes.data(), kKeyRecordSize);
+    });
+}
+
+RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected) {
+    return RewriteRing(path, [&](ReplaceFile& out, size_t index, const KeyRecord* existing) {
+        if (existing == nullptr || selected.count(index) != 0) return true;
+        return out.write(existing->bytes.data(), kKeyRecordSize);
+    });
+}
+
+}  // namespace sarvel

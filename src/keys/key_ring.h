@@ -1,0 +1,54 @@
+#pragma once
+// Key ring files: the 7 magic bytes "QEXKR30" followed by 676-byte key records. A ring is
+// never changed in place: every change writes the whole new ring to a temporary file in the
+// same folder and renames it over the old one, so a failure leaves the old ring intact.
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "keys/key_record.h"
+
+namespace sarvel {
+
+constexpr char kKeyRingMagic[] = "QEXKR30";
+constexpr size_t kKeyRingMagicSize = 7;
+
+enum class RingStatus { Ok, OpenFailed, BadMagic, WriteFailed, BadIndex };
+
+struct KeyRing {
+    RingStatus status = RingStatus::Ok;
+    std::vector<KeyRecord> records;
+    bool trailingFragment = false;  // the file ends in a piece shorter than a record
+};
+
+// "Error opening NAME" / "Unrecognized format in NAME" / "Error updating key ring NAME";
+// callers pass the full path or the file name alone, as their window shows it.
+std::string RingErrorText(RingStatus status, const std::string& name);
+
+// The file name of a ring path without its directory.
+std::string RingFileName(const std::string& path);
+
+// Creates or replaces the ring with the magic alone. Failure: "Error creating NAME".
+bool CreateKeyRing(const std::string& path);
+
+// Reads the whole ring, at most `limit` records; a trailing fragment is ignored.
+KeyRing ReadKeyRing(const std::string& path, size_t limit = kMaxKeysInRing);
+
+// Reads record i; nothing when the ring cannot be read or holds no complete record i.
+std::optional<KeyRecord> ReadKeyRecord(const std::string& path, size_t index,
+                                       RingStatus* status = nullptr);
+
+// Number of complete records in the ring, or nothing when it cannot be opened or is not a ring.
+std::optional<size_t> CountKeyRecords(const std::string& path, RingStatus* status = nullptr);
+
+// Inserts the record after the last record (counting from the end) whose owner sort key is
+// less than or equal to its own, so an ordered ring stays ordered.
+RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record);
+
+// Removes the selected records, keeping the order of the rest.
+RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected);
+
+}  // namespace sarvel
