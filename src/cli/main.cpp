@@ -16,7 +16,7 @@ const Command kCommands[] = {
     {"decrypt", "decrypt entries of a QEX container", runDecrypt},
     {"test", "decrypt every entry to nowhere and check every CRC", runTest},
     {"split", "split an ASCII QEX file into pieces for e-mail", runSplit},
-    // {"wipe", "wipe files, file slack or free space", runWipe},
+    {"wipe", "wipe files, file slack or free space", runWipe},
     // {"keys", "create, list, export, import and delete keys", runKeys},
     // {"sign", "sign a document with a key", runSign},
     // {"verify", "verify a signature", runVerify},
