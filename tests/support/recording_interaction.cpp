@@ -54,6 +54,13 @@ std::optional<std::string> RecordingInteraction::chooseDirectory(std::string_vie
     return answer;
 }
 
+std::optional<int> RecordingInteraction::askSplitPieces(int, uint32_t) {
+    if (splitPieces.empty()) return std::nullopt;
+    auto answer = splitPieces.front();
+    splitPieces.pop_front();
+    return answer;
+}
+
 void RecordingInteraction::queueNewPassword(std::string_view password, bool caseSensitive) {
     NewPassword answer;
     answer.password.assign(password);

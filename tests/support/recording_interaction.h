@@ -26,6 +26,7 @@ public:
     std::deque<std::optional<NewPassword>> newPasswords;
     std::deque<std::optional<std::string>> passwords;
     std::deque<std::optional<std::string>> directories;
+    std::deque<std::optional<int>> splitPieces;  // answers of the split dialog
 
     // Cancel once progress has been called this many times (negative: never).
     int cancelAfterProgressCalls = -1;
@@ -45,6 +46,7 @@ public:
     std::optional<SecureString> askPassword(std::string_view caption, bool caseSensitive) override;
     std::optional<std::string> chooseDirectory(std::string_view title,
                                                std::string_view startDirectory) override;
+    std::optional<int> askSplitPieces(int maxPieces, uint32_t dataLines) override;
 
     // Convenience for scripts.
     void queueNewPassword(std::string_view password, bool caseSensitive = true);

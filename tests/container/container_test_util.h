@@ -1,0 +1,223 @@
+#pragma once
+// Shared pieces of the container tests: a scratch folder, file helpers, an encryption helper
+// over the recording fake, and an independent decoder built on OpenSSL that knows only the
+// documented layout, key and IV rules (never our own reader or ciphers).
+
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+#include <openssl/sha.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "container/container_format.h"
+#include "container/encrypt_engine.h"
+#include "recording_interaction.h"
+
+namespace sarvel::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qex-test-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp");
+        path_ = buffer.data();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+    // Names of the files in the folder, sorted.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+inline Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    WriteBytes(path, Bytes(text.begin(), text.end()));
+}
+
+// Reproducible bytes: incompressible for seed != 0 patterns, compressible with a small period.
+inline Bytes PatternBytes(size_t n, uint32_t seed, size_t period = 0) {
+    Bytes out(n);
+    uint32_t x = seed;
+    for (size_t i = 0; i < n; ++i) {
+        if (period) {
+            out[i] = static_cast<uint8_t>("the quick brown fox "[i % (period < 20 ? period : 20)]);
+        } else {
+            x = x * 1664525u + 1013904223u;
+            out[i] = static_cast<uint8_t>(x >> 24);
+        }
+    }
+    return out;
+}
+
+// The standard (big-endian) SHA-1 of data.
+inline Bytes StandardSha1(const Bytes& data) {
+    Bytes out(20);
+    SHA1(data.data(), data.size(), out.data());
+    return out;
+}
+
+// Independent CBC / RC4 of the container's ciphers through OpenSSL.
+class Oracle {
+public:
+    Oracle() {
+        legacy_ = OSSL_PROVIDER_load(nullptr, "legacy");
+        default_ = OSSL_PROVIDER_load(nullptr, "default");
+    }
+    ~Oracle() {
+        if (legacy_) OSSL_PROVIDER_unload(legacy_);
+        if (default_) OSSL_PROVIDER_unload(default_);
+    }
+
+    // Key material from the standard digest of password + salt (Blowfish: the digest as the
+    // key bytes; CAST: the first 16 bytes of the reversed digest; PC1: its first 5).
+    void keyFromPassword(Algorithm algorithm, const std::string& password, const uint8_t salt[5]) {
+        Bytes message(password.begin(), password.end());
+        message.insert(message.end(), salt, salt + 5);
+        keyFromStandardDigest(algorithm, StandardSha1(message));
+    }
+
+    void keyFromStandardDigest(Algorithm algorithm, const Bytes& standard) {
+        algorithm_ = algorithm;
+        Bytes reversed(standard.rbegin(), standard.rend());
+        pc1Secret_.assign(reversed.begin(), reversed.begin() + 5);
+        castKey_.assign(reversed.begin(), reversed.begin() + 16);
+        blowfishKey_ = standard;
+        if (algorithm == Algorithm::Cascade) {
+            // The Cascade CAST key: the reversed digest of the Blowfish key bytes as they lie
+            // in the context (word j little-endian = Hj).
+            Bytes lying(20);
+            for (int j = 0; j < 5; ++j) {
+                for (int b = 0; b < 4; ++b) lying[4 * j + b] = standard[4 * j + 3 - b];
+            }
+            Bytes d = StandardSha1(lying);
+            Bytes dr(d.rbegin(), d.rend());
+            castKey_.assign(dr.begin(), dr.begin() + 16);
+        }
+    }
+
+    // The stored IV bytes as ordinary CBC sees them on the first block.
+    static Bytes EffectiveIv(const uint8_t iv[8]) {
+        return Bytes{iv[3], iv[2], iv[1], iv[0], iv[7], iv[6], iv[5], iv[4]};
+    }
+
+    Bytes decrypt(const uint8_t iv[8], const Bytes& data) const {
+        if (algorithm_ == Algorithm::Pc1) return rc4(iv, data, 0);
+        Bytes out = data;
+        Bytes chain = EffectiveIv(iv);
+        for (size_t at = 0; at + 8 <= out.size(); at += 8) {
+            Bytes block(out.begin() + static_cast<long>(at), out.begin() + static_cast<long>(at) + 8);
+            Bytes plain = decipherBlock(block);
+            for (int i = 0; i < 8; ++i) out[at + i] = plain[i] ^ chain[i];
+            chain = block;
+        }
+        return out;
+    }
+
+    Bytes encrypt(const uint8_t iv[8], const Bytes& data) const {
+        if (algorithm_ == Algorithm::Pc1) return rc4(iv, data, 0);
+        Bytes out = data;
+        Bytes chain = EffectiveIv(iv);
+        for (size_t at = 0; at + 8 <= out.size(); at += 8) {
+            Bytes block(8);
+            for (int i = 0; i < 8; ++i) block[i] = out[at + i] ^ chain[i];
+            chain = encipherBlock(block);
+            std::copy(chain.begin(), chain.end(), out.begin() + static_cast<long>(at));
+        }
+        return out;
+    }
+
+    // The 16-bit verifier as the header stores it.
+    uint16_t checkValue(const uint8_t iv[8]) const {
+        if (algorithm_ == Algorithm::Pc1) {
+            Bytes ks = rc4(iv, Bytes(10002, 0), 0);
+            return static_cast<uint16_t>(ks[10000] | (ks[10001] << 8));
+        }
+        Bytes out = encrypt(iv, Bytes(8, 0));
+        return static_cast<uint16_t>(out[6] << 8 | out[7]);
+    }
+
+private:
+    Bytes rc4(const uint8_t iv[8], const Bytes& data, int) const {
+        Bytes key(iv, iv + 5);
+        key.insert(key.end(), pc1Secret_.begin(), pc1Secret_.end());
+        return run(EVP_rc4(), key, data, true, 10);
+    }
+    Bytes encipherBlock(const Bytes& block) const {
+        switch (algorithm_) {
+            case Algorithm::Cast: return run(EVP_cast5_ecb(), castKey_, block, true, 16);
+            case Algorithm::Blowfish: return run(EVP_bf_ecb(), blowfishKey_, block, true, 20);
+            default: {
+                Bytes mid = run(EVP_bf_ecb(), blowfishKey_, block, true, 20);
+                return run(EVP_cast5_ecb(), castKey_, mid, true, 16);
+            }
+        }
+    }
+    Bytes decipherBlock(const Bytes& block) const {
+        switch (algorithm_) {
+            case Algorithm::Cast: return run(EVP_cast5_ecb(), castKey_, block, false, 16);
+            case Algorithm::Blowfish: return run(EVP_bf_ecb(), blowfishKey_, block, false, 20);
+            default: {
+                Bytes mid = run(EVP_cast5_ecb(), castKey_, block, false, 16);
+                return run(EVP_bf_ecb(), blowfishKey_, mid, false, 20);
+            }
+        }
+    }
+    static Bytes run(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& in, bool encrypt, int keyLength) {
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        Bytes out(in.size() + 16);
+        int n1 = 0, n2 = 0;
+        bool ok = EVP_CipherInit_ex(ctx, cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) &&
+                  EVP_CIPHER_CTX_set_key_length(ctx, keyLength) &&
+                  EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), nullptr, encrypt ? 1 : 0) &&
+                  EVP_CIPHER_CTX_set_padding(ctx, 0) &&
+                  EVP_CipherUpdate(ctx, out.data(), &n1, in.data(), static_cast<int>(in.size())) &&
+                  EVP_CipherFinal_ex(ctx, out.data() + n1, &n2);
+        EVP_CIPHER_CTX_free(ctx);
+        if (!ok) throw std::runtime_error("OpenSSL cipher failed");
+        out.resize(static_cast<size_t>(n1 + n2));
+        return out;
+    }
+
+    OSSL_PROVIDER* legacy_ = nullptr;
+    OSSL_PROVIDER* default_ = nullptr;
+    Algorithm algorithm_ = Algorithm::Pc1;
+    Bytes pc1Secret_, castKey_, blowfishKey_;
+};
+
+inline constexpr Algorithm kAllAlgorithms[] = {Algorithm::Pc1, Algorithm::Cast, Algorithm::Blowfish,
+                                               Algorithm::Cascade};
+
+}  // namespace sarvel::testing
