@@ -12,11 +12,11 @@ Pc1State::~Pc1State() {
 }
 
 void Pc1State::Pc1SetKey() {
-    for (int n = 0; n < 256; ++n) s_[n] = static_cast<uint8_t>(n);
-    uint8_t j = 0;
-    for (int n = 0; n < 256; ++n) {
-        const uint8_t sn = s_[n];
-        j = static_cast<uint8_t>(j + sn + Pc1Key[n % 10]);
+    for (uint32_t n = 0; n < 256; ++n) s_[n] = n;
+    uint32_t j = 0;
+    for (uint32_t n = 0; n < 256; ++n) {
+        const uint32_t sn = s_[n];
+        j = (j + sn + Pc1Key[n % 10]) & 0xFF;
         s_[n] = s_[j];
         s_[j] = sn;
     }
@@ -25,49 +25,43 @@ void Pc1State::Pc1SetKey() {
 }
 
 uint8_t Pc1State::Pc1NextByte() {
-    i_ = static_cast<uint8_t>(i_ + 1);
-    const uint8_t si = s_[i_];
-    j_ = static_cast<uint8_t>(j_ + si);
-    const uint8_t sj = s_[j_];
-    s_[i_] = sj;
-    s_[j_] = si;
-    return s_[static_cast<uint8_t>(si + sj)];
+    const uint32_t i = (i_ + 1u) & 0xFF;
+    const uint32_t si = s_[i];
+    const uint32_t j = (j_ + si) & 0xFF;
+    const uint32_t sj = s_[j];
+    s_[i] = sj;
+    s_[j] = si;
+    i_ = static_cast<uint8_t>(i);
+    j_ = static_cast<uint8_t>(j);
+    return static_cast<uint8_t>(s_[(si + sj) & 0xFF]);
 }
 
-// The loops keep the indexes and the permutation in locals so the compiler can hold them in
-// registers; the state is written back once per call.
-void Pc1State::Pc1Crypt(size_t length, uint8_t* buffer) {
-    uint8_t* s = s_;
-    uint8_t i = i_;
-    uint8_t j = j_;
+namespace {
+
+// The keystream loop shared by Crypt (xor) and Fill (overwrite); the indexes live in
+// registers and are written back once per call.
+template <bool Xor>
+void keystream(uint32_t* s, uint8_t& iState, uint8_t& jState, size_t length, uint8_t* buffer) {
+    uint32_t i = iState;
+    uint32_t j = jState;
     for (size_t n = 0; n < length; ++n) {
-        i = static_cast<uint8_t>(i + 1);
-        const uint8_t si = s[i];
-        j = static_cast<uint8_t>(j + si);
-        const uint8_t sj = s[j];
+        i = (i + 1) & 0xFF;
+        const uint32_t si = s[i];
+        j = (j + si) & 0xFF;
+        const uint32_t sj = s[j];
         s[i] = sj;
         s[j] = si;
-        buffer[n] ^= s[static_cast<uint8_t>(si + sj)];
+        const auto k = static_cast<uint8_t>(s[(si + sj) & 0xFF]);
+        buffer[n] = Xor ? static_cast<uint8_t>(buffer[n] ^ k) : k;
     }
-    i_ = i;
-    j_ = j;
+    iState = static_cast<uint8_t>(i);
+    jState = static_cast<uint8_t>(j);
 }
 
-void Pc1State::Pc1Fill(size_t length, uint8_t* buffer) {
-    uint8_t* s = s_;
-    uint8_t i = i_;
-    uint8_t j = j_;
-    for (size_t n = 0; n < length; ++n) {
-        i = static_cast<uint8_t>(i + 1);
-        const uint8_t si = s[i];
-        j = static_cast<uint8_t>(j + si);
-        const uint8_t sj = s[j];
-        s[i] = sj;
-        s[j] = si;
-        buffer[n] = s[static_cast<uint8_t>(si + sj)];
-    }
-    i_ = i;
-    j_ = j;
-}
+}  // namespace
+
+void Pc1State::Pc1Crypt(size_t length, uint8_t* buffer) { keystream<true>(s_, i_, j_, length, buffer); }
+
+void Pc1State::Pc1Fill(size_t length, uint8_t* buffer) { keystream<false>(s_, i_, j_, length, buffer); }
 
 }  // namespace sarvel

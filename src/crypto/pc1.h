@@ -21,7 +21,9 @@ public:
     void Pc1Fill(size_t length, uint8_t* buffer);
 
 private:
-    uint8_t s_[256] = {};
+    // The permutation is held in 32-bit cells: whole-word loads and stores keep the
+    // keystream loop free of partial-register and byte-merge stalls.
+    uint32_t s_[256] = {};
     uint8_t i_ = 0;
     uint8_t j_ = 0;
 };
