@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "keys/replace_file.h"
+#include "platform/atomic_file.h"
 
 namespace sarvel {
 namespace {
@@ -45,7 +45,8 @@ RingStatus RewriteRing(const std::string& path, Emit emit) {
     RingStatus status;
     File in = OpenRing(path, status);
     if (!in) return status;
-    ReplaceFile out(path);
+    AtomicFile out;
+    out.open(path);
     if (!out.write(kKeyRingMagic, kKeyRingMagicSize)) return RingStatus::WriteFailed;
     KeyRecord record;
     size_t index = 0;
@@ -76,7 +77,8 @@ std::string RingFileName(const std::string& path) {
 }
 
 bool CreateKeyRing(const std::string& path) {
-    ReplaceFile out(path);
+    AtomicFile out;
+    out.open(path);
     return out.write(kKeyRingMagic, kKeyRingMagicSize) && out.commit();
 }
 
@@ -130,14 +132,14 @@ RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record) {
             if (OwnerSortKey(existing.owner()) <= newKey) position = i + 1;
         }
     }
-    return RewriteRing(path, [&](ReplaceFile& out, size_t index, const KeyRecord* existing) {
+    return RewriteRing(path, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
         if (index == position && !out.write(record.bytes.data(), kKeyRecordSize)) return false;
         return existing == nullptr || out.write(existing->bytes.data(), kKeyRecordSize);
     });
 }
 
 RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected) {
-    return RewriteRing(path, [&](ReplaceFile& out, size_t index, const KeyRecord* existing) {
+    return RewriteRing(path, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
         if (existing == nullptr || selected.count(index) != 0) return true;
         return out.write(existing->bytes.data(), kKeyRecordSize);
     });

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "crypto/sha1.h"
-#include "keys/replace_file.h"
+#include "platform/atomic_file.h"
 
 namespace sarvel {
 namespace {
@@ -51,7 +51,8 @@ std::optional<TrusteePolicy> LoadTrusteePolicy(const std::string& directory) {
 bool SaveTrusteePolicy(const std::string& directory, const TrusteePolicy& policy,
                        Interaction& ui) {
     const auto bytes = EncodeTrusteePolicy(policy);
-    ReplaceFile out(PolicyPath(directory));
+    AtomicFile out;
+    out.open(PolicyPath(directory));
     if (!out.write(bytes.data(), bytes.size()) || !out.commit()) {
         ui.message(Box::Error, "Error updating SARVEL3.CFG file.");
         return false;
