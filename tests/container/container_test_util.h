@@ -135,31 +135,10 @@ public:
         return Bytes{iv[3], iv[2], iv[1], iv[0], iv[7], iv[6], iv[5], iv[4]};
     }
 
-    Bytes decrypt(const uint8_t iv[8], const Bytes& data) const {
-        if (algorithm_ == Algorithm::Pc1) return rc4(iv, data, 0);
-        Bytes out = data;
-        Bytes chain = EffectiveIv(iv);
-        for (size_t at = 0; at + 8 <= out.size(); at += 8) {
-            Bytes block(out.begin() + static_cast<long>(at), out.begin() + static_cast<long>(at) + 8);
-            Bytes plain = decipherBlock(block);
-            for (int i = 0; i < 8; ++i) out[at + i] = plain[i] ^ chain[i];
-            chain = block;
-        }
-        return out;
-    }
-
-    Bytes encrypt(const uint8_t iv[8], const Bytes& data) const {
-        if (algorithm_ == Algorithm::Pc1) return rc4(iv, data, 0);
-        Bytes out = data;
-        Bytes chain = EffectiveIv(iv);
-        for (size_t at = 0; at + 8 <= out.size(); at += 8) {
-            Bytes block(8);
-            for (int i = 0; i < 8; ++i) block[i] = out[at + i] ^ chain[i];
-            chain = encipherBlock(block);
-            std::copy(chain.begin(), chain.end(), out.begin() + static_cast<long>(at));
-        }
-        return out;
-    }
+    // CAST and Blowfish go through OpenSSL's own CBC with the effective IV; Cascade, which no
+    // library offers, chains the two ECB ciphers by hand.
+    Bytes decrypt(const uint8_t iv[8], const Bytes& data) const { return cipher(iv, data, false); }
+    Bytes encrypt(const uint8_t iv[8], const Bytes& data) const { return cipher(iv, data, true); }
 
     // The 16-bit verifier as the header stores it.
     uint16_t checkValue(const uint8_t iv[8]) const {
@@ -177,33 +156,66 @@ private:
         key.insert(key.end(), pc1Secret_.begin(), pc1Secret_.end());
         return run(EVP_rc4(), key, data, true, 10);
     }
-    Bytes encipherBlock(const Bytes& block) const {
-        switch (algorithm_) {
-            case Algorithm::Cast: return run(EVP_cast5_ecb(), castKey_, block, true, 16);
-            case Algorithm::Blowfish: return run(EVP_bf_ecb(), blowfishKey_, block, true, 20);
-            default: {
-                Bytes mid = run(EVP_bf_ecb(), blowfishKey_, block, true, 20);
-                return run(EVP_cast5_ecb(), castKey_, mid, true, 16);
-            }
+    Bytes cipher(const uint8_t iv[8], const Bytes& data, bool encrypt) const {
+        if (algorithm_ == Algorithm::Pc1) return rc4(iv, data, 0);
+        size_t whole = data.size() / 8 * 8;
+        Bytes head(data.begin(), data.begin() + static_cast<long>(whole));
+        Bytes out;
+        Bytes effective = EffectiveIv(iv);
+        if (algorithm_ == Algorithm::Cast) {
+            out = run(EVP_cast5_cbc(), castKey_, head, encrypt, 16, effective.data());
+        } else if (algorithm_ == Algorithm::Blowfish) {
+            out = run(EVP_bf_cbc(), blowfishKey_, head, encrypt, 20, effective.data());
+        } else {
+            out = cascade(effective, head, encrypt);
         }
+        out.insert(out.end(), data.begin() + static_cast<long>(whole), data.end());
+        return out;
     }
-    Bytes decipherBlock(const Bytes& block) const {
-        switch (algorithm_) {
-            case Algorithm::Cast: return run(EVP_cast5_ecb(), castKey_, block, false, 16);
-            case Algorithm::Blowfish: return run(EVP_bf_ecb(), blowfishKey_, block, false, 20);
-            default: {
-                Bytes mid = run(EVP_cast5_ecb(), castKey_, block, false, 16);
-                return run(EVP_bf_ecb(), blowfishKey_, mid, false, 20);
+    Bytes cascade(Bytes chain, const Bytes& data, bool encrypt) const {
+        Ecb bf(EVP_bf_ecb(), blowfishKey_, 20, encrypt);
+        Ecb cast(EVP_cast5_ecb(), castKey_, 16, encrypt);
+        Bytes out(data.size());
+        for (size_t at = 0; at < data.size(); at += 8) {
+            uint8_t block[8], mid[8], res[8];
+            std::memcpy(block, &data[at], 8);
+            if (encrypt) {
+                for (int i = 0; i < 8; ++i) block[i] ^= chain[i];
+                bf.apply(block, mid);
+                cast.apply(mid, res);
+                chain.assign(res, res + 8);
+            } else {
+                cast.apply(block, mid);
+                bf.apply(mid, res);
+                for (int i = 0; i < 8; ++i) res[i] ^= chain[i];
+                chain.assign(block, block + 8);
             }
+            std::memcpy(&out[at], res, 8);
         }
+        return out;
     }
-    static Bytes run(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& in, bool encrypt, int keyLength) {
+    struct Ecb {
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        Ecb(const EVP_CIPHER* cipher, const Bytes& key, int keyLength, bool encrypt) {
+            EVP_CipherInit_ex(ctx, cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0);
+            EVP_CIPHER_CTX_set_key_length(ctx, keyLength);
+            EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), nullptr, encrypt ? 1 : 0);
+            EVP_CIPHER_CTX_set_padding(ctx, 0);
+        }
+        ~Ecb() { EVP_CIPHER_CTX_free(ctx); }
+        void apply(const uint8_t in[8], uint8_t out[8]) {
+            int n = 0;
+            if (!EVP_CipherUpdate(ctx, out, &n, in, 8) || n != 8) throw std::runtime_error("OpenSSL ECB failed");
+        }
+    };
+    static Bytes run(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& in, bool encrypt, int keyLength,
+                     const uint8_t* iv = nullptr) {
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         Bytes out(in.size() + 16);
         int n1 = 0, n2 = 0;
         bool ok = EVP_CipherInit_ex(ctx, cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) &&
                   EVP_CIPHER_CTX_set_key_length(ctx, keyLength) &&
-                  EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), nullptr, encrypt ? 1 : 0) &&
+                  EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), iv, encrypt ? 1 : 0) &&
                   EVP_CIPHER_CTX_set_padding(ctx, 0) &&
                   EVP_CipherUpdate(ctx, out.data(), &n1, in.data(), static_cast<int>(in.size())) &&
                   EVP_CipherFinal_ex(ctx, out.data() + n1, &n2);

@@ -425,7 +425,7 @@ TEST(DecryptText, EditorTargetKeepsEveryCharacterAndOneEntryAtATime) {
 
 TEST(DecryptCancel, CancelMidEntryLeavesNoPartialFileAndKeepsTheOldOne) {
     TempDir dir;
-    WriteBytes(dir / "c.qex", WriteContainer(Layout{}, kPassword, {{"big", PatternBytes(100000, 3)}}));
+    WriteBytes(dir / "c.qex", WriteContainer(Layout{}, kPassword, {{"big", PatternBytes(50000, 3)}}));
     std::filesystem::create_directory(dir / "out");
     WriteText(dir / "out/big", "old");
     Opened o;
