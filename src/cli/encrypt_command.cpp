@@ -174,6 +174,11 @@ bool checkPaths(const EncryptChoices& choices, TerminalInteraction& ui) {
     const EncryptRequest& request = choices.request;
     std::set<std::string> seen;
     for (const std::string& file : request.files) {
+        // Checked before the password is asked for, so nobody types it twice for nothing.
+        if (!StatFile(file)) {
+            ui.message(Box::Error, "Error opening " + file);
+            return false;
+        }
         if (!seen.insert(file).second) {
             ui.message(Box::Error, "File list contains duplicate file names.");
             return false;
