@@ -17,9 +17,9 @@ const Command kCommands[] = {
     {"test", "decrypt every entry to nowhere and check every CRC", runTest},
     {"split", "split an ASCII QEX file into pieces for e-mail", runSplit},
     {"wipe", "wipe files, file slack or free space", runWipe},
-    // {"keys", "create, list, export, import and delete keys", runKeys},
-    // {"sign", "sign a document with a key", runSign},
-    // {"verify", "verify a signature", runVerify},
+    {"keys", "create, list, export, import and delete keys", runKeys},
+    {"sign", "sign a document with a key", runSign},
+    {"verify", "verify a signature", runVerify},
     {nullptr, nullptr, nullptr},
 };
 

@@ -94,6 +94,14 @@ std::optional<std::string> OptionParser::value(const char* longName) const {
     return last;
 }
 
+std::vector<std::string> OptionParser::values(const char* longName) const {
+    std::vector<std::string> all;
+    for (const auto& [name, value] : found_) {
+        if (name == longName) all.push_back(value);
+    }
+    return all;
+}
+
 int usageError(const char* command, const std::string& message) {
     std::fprintf(stderr, "sarvel %s: %s\nTry 'sarvel %s --help'.\n", command, message.c_str(),
                  command);

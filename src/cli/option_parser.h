@@ -28,6 +28,8 @@ public:
     bool has(const char* longName) const;
     // The last value given for the option.
     std::optional<std::string> value(const char* longName) const;
+    // Every value given for the option, in order (for options that may be repeated).
+    std::vector<std::string> values(const char* longName) const;
     const std::vector<std::string>& positionals() const { return positionals_; }
 
 private:

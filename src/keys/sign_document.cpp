@@ -170,7 +170,8 @@ SignResult SignText(const KeyRecord& key, const SignRequest& request, SecretNumb
                     RandomBytes& random, Interaction& ui) {
     SignResult result;
     const bool editor = request.source == SignSource::Editor;
-    const std::string sourceName = editor ? "Editor" : "Clipboard";
+    const std::string sourceName =
+        !request.sourceName.empty() ? request.sourceName : editor ? "Editor" : "Clipboard";
     const auto& text = request.textLines;
     const bool empty = text.empty() || (text.size() == 1 && text[0].empty());
     if (editor && empty) {
@@ -256,7 +257,9 @@ VerifyOutcome VerifyDocument(const KeyRecord& key, const VerifyRequest& request,
     if (IsExpired(key, request.today))
         ui.message(Box::Warning, "Key " + label + " expired " + DateText(key.expiry()) + ".");
 
-    std::string sourceName = request.source == SignSource::Editor ? "Editor" : "Clipboard";
+    std::string sourceName = !request.sourceName.empty()                 ? request.sourceName
+                             : request.source == SignSource::Editor ? "Editor"
+                                                                    : "Clipboard";
     std::vector<std::string> lines;
     if (request.source == SignSource::File) {
         sourceName = FileNameOf(request.signaturePath);

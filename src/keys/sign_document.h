@@ -22,6 +22,7 @@ struct SignRequest {
     std::string signaturePath;  // File: the signature file to write
     std::vector<std::string> textLines;  // Editor / Clipboard: the text
     bool clipboardHasText = true;
+    std::string sourceName;  // Editor / Clipboard: a name other than "Editor" / "Clipboard"
     CivilDate today;
 };
 
@@ -40,6 +41,7 @@ struct VerifyRequest {
     SignSource source = SignSource::File;
     std::string signaturePath;           // File: a signature file or a clear-signed text file
     std::vector<std::string> textLines;  // Editor / Clipboard
+    std::string sourceName;              // Editor / Clipboard: another name for messages
     // A stand-alone signature: after the user's OK, names the signed document; nothing when
     // the user gives none.
     std::function<std::optional<std::string>()> chooseSignedDocument;

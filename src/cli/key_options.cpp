@@ -1,0 +1,167 @@
+#include "cli/key_options.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "keys/container_signing.h"
+#include "keys/key_ring.h"
+#include "keys/private_key_unlock.h"
+#include "keys/recipients.h"
+#include "keys/signature.h"
+#include "keys/trustee_policy.h"
+#include "keys/trustee_ring.h"
+#include "platform/file_paths.h"
+
+namespace sarvel::cli {
+namespace {
+
+std::string ProfilePath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && *config != 0) return std::string(config) + "/sarvel/sarvel.ini";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.config/sarvel/sarvel.ini";
+}
+
+std::string Trim(std::string text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    return text.substr(start);
+}
+
+}  // namespace
+
+KeyDefaults ReadKeyDefaults() {
+    KeyDefaults defaults;
+    std::ifstream in(ProfilePath());
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (!line.empty() && line[0] == '[') {
+            inSection = line == "[Sarvel Options]";
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inSection || equals == std::string::npos) continue;
+        const std::string key = Trim(line.substr(0, equals));
+        const std::string value = Trim(line.substr(equals + 1));
+        if (key == "DefaultKeyRing") defaults.ring = value;
+        if (key == "DefaultKeyID") defaults.key = value;
+    }
+    return defaults;
+}
+
+std::string RingOption(const OptionParser& options) {
+    if (auto ring = options.value("ring")) return *ring;
+    return ReadKeyDefaults().ring;
+}
+
+std::string KeyOption(const OptionParser& options, const char* name) {
+    if (auto key = options.value(name)) return *key;
+    return ReadKeyDefaults().key;
+}
+
+std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& label, Interaction& ui) {
+    if (ring.empty()) {
+        ui.message(Box::Error, "No key ring selected (use --ring RING or set a default key ring)");
+        return std::nullopt;
+    }
+    KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
+    if (keys.status != RingStatus::Ok) {
+        ui.message(Box::Error, RingErrorText(keys.status, ring));
+        return std::nullopt;
+    }
+    auto wanted = ParseKeyLabel(label);
+    for (const KeyRecord& record : keys.records) {
+        if (wanted && record.sizeCode() == wanted->sizeCode && record.keyId() == wanted->keyId)
+            return record;
+    }
+    ui.message(Box::Error, "Key " + label + " not found in " + ring);
+    return std::nullopt;
+}
+
+void addEncryptKeyOptions(std::vector<OptionSpec>& specs) {
+    specs.push_back({'r', "recipient", true});
+    specs.push_back({0, "ring", true});
+    specs.push_back({0, "sign", true});
+}
+
+EncryptKeys::EncryptKeys() = default;
+EncryptKeys::~EncryptKeys() = default;
+
+bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, Interaction& ui) {
+    const std::string programDirectory = ProgramDirectory();
+    const TrusteePolicy policy = LoadTrusteePolicy(programDirectory).value_or(TrusteePolicy{});
+    request.passwordEncryptionDisabled = policy.passwordEncryptionDisabled;
+    const std::string ring = RingOption(options);
+    const CivilDate today = Today();
+
+    if (auto label = options.value("sign")) {
+        auto key = FindKey(ring, *label, ui);
+        if (!key) return false;
+        SecretNumber x;
+        if (!CheckKeyPassword(*key, today, ui, x)) return false;
+        signer_ = std::make_unique<ContainerSigner>(*key, x, pool_.random());
+        request.signer = signer_.get();
+    }
+
+    const std::vector<std::string> labels = options.values("recipient");
+    if (labels.empty()) return true;
+    RecipientList recipients;
+    for (const std::string& label : labels) {
+        auto key = FindKey(ring, label, ui);
+        if (!key) return false;
+        const AddOutcome added = recipients.add(*key, today, ui);
+        if (added == AddOutcome::Stopped) return false;
+    }
+    if (recipients.size() == 0) {
+        ui.message(Box::Error, "No recipients left to encrypt for.");
+        return false;
+    }
+    std::vector<KeyRecord> trustees;
+    if (policy.threshold > 0) {
+        auto loaded = LoadTrusteeRing(programDirectory, policy.threshold, ui);
+        if (!loaded) return false;
+        trustees = std::move(*loaded);
+    }
+    wrapper_ = std::make_unique<RecipientKeyWrapper>(recipients.records(), std::move(trustees),
+                                                     policy.threshold, pool_.random());
+    request.publicKey = wrapper_.get();
+    return true;
+}
+
+void addDecryptKeyOptions(std::vector<OptionSpec>& specs) {
+    specs.push_back({0, "ring", true});
+    specs.push_back({0, "key", true});
+    specs.push_back({0, "trustee", true});
+}
+
+DecryptKeys::DecryptKeys() = default;
+DecryptKeys::~DecryptKeys() = default;
+
+void DecryptKeys::beforeOpen(const OptionParser& options, DecryptEngine& engine) {
+    ring_ = RingOption(options);
+    const std::vector<std::string> trustees = options.values("trustee");
+    // With trustees named, the own key of the recipient path does not apply.
+    const std::string key = trustees.empty() ? KeyOption(options) : std::string();
+    prompt_ = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
+    unlocker_ = std::make_unique<PrivateKeyUnlocker>(*prompt_);
+    engine.setUnlocker(unlocker_.get());
+}
+
+void DecryptKeys::afterOpen(DecryptEngine& engine, const std::string& containerPath) {
+    const std::optional<SignatureBlock> signature = engine.signature();
+    if (!signature || ring_.empty()) return;
+    KeyRing keys = ReadKeyRing(ring_, SIZE_MAX);
+    for (const KeyRecord& record : keys.records) {
+        if (record.sizeCode() == signature->sizeCode && record.keyId() == signature->keyId) {
+            verifier_ = std::make_unique<ContainerVerifier>(record, FileNameOf(containerPath));
+            engine.setVerifier(verifier_.get());
+            return;
+        }
+    }
+}
+
+}  // namespace sarvel::cli

@@ -1,0 +1,85 @@
+#pragma once
+// The public-key side of `sarvel encrypt` and `sarvel decrypt`, and what the key commands
+// share: the key ring and key named on the command line or, when not given, the profile's
+// default key ring and key; the pool generator seeded from the system's entropy.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/option_parser.h"
+#include "container/decrypt_engine.h"
+#include "container/encrypt_engine.h"
+#include "crypto/random.h"
+#include "keys/key_record.h"
+#include "keys/private_key_unlock.h"
+#include "platform/interaction.h"
+
+namespace sarvel::cli {
+
+// The profile's "DefaultKeyRing" and "DefaultKeyID" ([Sarvel Options] of
+// $XDG_CONFIG_HOME/sarvel/sarvel.ini, default ~/.config/sarvel/sarvel.ini); empty when unset.
+struct KeyDefaults {
+    std::string ring;
+    std::string key;
+};
+KeyDefaults ReadKeyDefaults();
+
+// --ring, else the profile's ring; empty when neither is set.
+std::string RingOption(const OptionParser& options);
+// --key (or the given option), else the profile's key; empty when neither is set.
+std::string KeyOption(const OptionParser& options, const char* name = "key");
+
+// The record with that label from the ring; nothing after a message.
+std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& label, Interaction& ui);
+
+// The pool generator of the command line, seeded from the system's entropy.
+class PoolGenerator {
+public:
+    PoolGenerator() : general_(GeneralRandom::FromClock()), pool_(general_, entropy_) {}
+    RandomBytes& random() { return pool_; }
+
+private:
+    GeneralRandom general_;
+    SystemEntropy entropy_;
+    PoolRandom pool_;
+};
+
+// -r/--recipient LABEL (repeatable), --ring RING, --sign LABEL.
+void addEncryptKeyOptions(std::vector<OptionSpec>& specs);
+
+// Fills the request's public-key and signing attachments from the options, asking for the
+// signing key's password. False after a message.
+class EncryptKeys {
+public:
+    EncryptKeys();
+    ~EncryptKeys();
+    bool prepare(const OptionParser& options, EncryptRequest& request, Interaction& ui);
+
+private:
+    PoolGenerator pool_;
+    std::unique_ptr<SessionKeyWrapper> wrapper_;
+    std::unique_ptr<PlaintextSigner> signer_;
+};
+
+// --ring RING, --key LABEL, --trustee LABEL (repeatable).
+void addDecryptKeyOptions(std::vector<OptionSpec>& specs);
+
+// The private-key prompt (before Open, which may need it for encrypted headers) and the
+// signature verifier (after Open, once the signer is known).
+class DecryptKeys {
+public:
+    DecryptKeys();
+    ~DecryptKeys();
+    void beforeOpen(const OptionParser& options, DecryptEngine& engine);
+    void afterOpen(DecryptEngine& engine, const std::string& containerPath);
+
+private:
+    std::string ring_;
+    std::unique_ptr<PrivateKeyPrompt> prompt_;
+    std::unique_ptr<SessionKeyUnlocker> unlocker_;
+    std::unique_ptr<SignatureVerifier> verifier_;
+};
+
+}  // namespace sarvel::cli

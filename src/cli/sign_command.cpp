@@ -1,0 +1,135 @@
+// sarvel sign: a stand-alone signature file for a document, or clear-signed text.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "cli/command_support.h"
+#include "cli/commands.h"
+#include "cli/key_options.h"
+#include "keys/sign_document.h"
+#include "platform/atomic_file.h"
+#include "platform/file_paths.h"
+
+namespace sarvel::cli {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: sarvel sign FILE [--ring RING] [--key LABEL] [--clear] [-o OUTPUT]\n"
+    "Sign FILE with a key of RING; asks for the key's password.\n"
+    "\n"
+    "Without --clear the signature goes to a stand-alone signature file, by default FILE\n"
+    "with its extension replaced by .sig. With --clear the text of FILE ('-': standard\n"
+    "input) is written clear-signed to OUTPUT or standard output.\n"
+    "RING and LABEL default to the profile's default key ring and key.\n"
+    "\n"
+    "      --ring RING           the key ring holding the key\n"
+    "      --key LABEL           the signing key, e.g. +0123ABCD\n"
+    "      --clear               clear-sign the text instead\n"
+    "  -o, --output OUTPUT       where the signature or signed text goes\n"
+    "  -f, --force               replace OUTPUT if it exists\n"
+    "      --password-file F     read the password from F\n"
+    "      --password-fd N       the same from descriptor N\n"
+    "  -q, --quiet               no result message\n"
+    "  -h, --help                show this help\n";
+
+// The document's name with its last extension replaced by ".sig".
+std::string SignatureName(const std::string& document) {
+    const size_t slash = document.find_last_of('/');
+    const size_t dot = document.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        return document + ".sig";
+    return document.substr(0, dot) + ".sig";
+}
+
+std::optional<std::vector<std::string>> TextOf(const std::string& path) {
+    if (path != "-") return ReadTextLines(path);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool WriteLines(const std::string& output, const std::vector<std::string>& lines) {
+    if (output.empty() || output == "-") {
+        for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+        return std::fflush(stdout) == 0;
+    }
+    AtomicFile out;
+    if (!out.open(output)) return false;
+    for (const std::string& line : lines) {
+        if (!out.write(line.data(), line.size()) || !out.write("\r\n", 2)) return false;
+    }
+    return out.commit();
+}
+
+}  // namespace
+
+int runSign(const Arguments& arguments) {
+    std::vector<OptionSpec> specs = {
+        {0, "ring", true}, {0, "key", true}, {0, "clear", false}, {'o', "output", true}, {'f', "force", false},
+    };
+    addCommonOptions(specs);
+    OptionParser options(specs);
+    if (!options.parse(arguments)) return usageError("sign", options.error());
+    if (options.has("help")) {
+        std::fputs(kHelp, stdout);
+        return kExitSuccess;
+    }
+    if (options.positionals().size() != 1) return usageError("sign", "one FILE is needed");
+    const std::string document = options.positionals().front();
+    const std::string label = KeyOption(options);
+    if (label.empty()) return usageError("sign", "--key LABEL is needed (no default key is set)");
+    const bool clear = options.has("clear");
+    if (!clear && document == "-") return usageError("sign", "a stand-alone signature needs a FILE");
+    const std::string output = options.value("output").value_or(clear ? "-" : SignatureName(document));
+
+    std::string problem;
+    std::optional<PasswordSource> passwords = passwordSourceFrom(options, problem);
+    if (!passwords) return usageError("sign", problem);
+    if (clear && document == "-" && options.value("password-fd") == "0")
+        return usageError("sign", "standard input cannot carry both the text and the password");
+    TerminalOptions terminal;
+    terminal.quiet = options.has("quiet");
+    TerminalInteraction ui(terminal, std::move(*passwords));
+
+    if (output != "-" && !options.has("force") && FileExists(output)) {
+        ui.message(Box::Error, output + " already exists (use --force to replace it)");
+        return kExitFailure;
+    }
+    if (!clear && !StatFile(document)) {
+        ui.message(Box::Error, "Error opening " + document);
+        return kExitFailure;
+    }
+    auto key = FindKey(RingOption(options), label, ui);
+    if (!key) return kExitFailure;
+
+    SignRequest request;
+    request.today = Today();
+    if (clear) {
+        auto text = TextOf(document);
+        if (!text) {
+            ui.message(Box::Error, "Error opening " + document);
+            return kExitFailure;
+        }
+        request.source = SignSource::Editor;
+        request.textLines = std::move(*text);
+        request.sourceName = document == "-" ? "text" : FileNameOf(document);
+    } else {
+        request.documentPath = document;
+        request.signaturePath = output;
+    }
+    PoolGenerator pool;
+    const SignResult result = SignDocument(*key, request, pool.random(), ui);
+    if (!result.signedOk) return kExitFailure;
+    if (clear && !WriteLines(output, result.clearSigned)) {
+        ui.message(Box::Error, "Error creating " + output);
+        return kExitFailure;
+    }
+    return ui.interrupted() ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace sarvel::cli
