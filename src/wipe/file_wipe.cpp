@@ -9,6 +9,7 @@
 #include "platform/drive_info.h"
 #include "platform/secure_memory.h"
 #include "platform/wipe_io.h"
+#include "wipe/wipe_pattern.h"
 
 namespace sarvel {
 namespace {
@@ -32,11 +33,11 @@ std::string Confirmation(WipeSource source, size_t n, int passes) {
 class FileWipeRun {
 public:
     FileWipeRun(WipeContext& context, const ListTotals& totals)
-        : ui_(context.ui), settings_(context.settings), passes_(ClampPasses(settings_.passes)) {
+        : ui_(context.ui), settings_(context.settings), passes_(ClampPasses(settings_.passes)),
+          pattern_(context.random) {
         progress_.window = ProgressWindow::Gauge;
         progress_.caption = std::to_string(passes_) + "-Pass File Wipe";
         grandTotal_ = static_cast<double>(totals.bytes + totals.slack) * passes_;
-        KeyWipePattern(pc1_, context.random);
     }
     ~FileWipeRun() { secureZero(buffer_.data(), buffer_.size()); }
 
@@ -108,7 +109,7 @@ private:
         uint64_t written = 0;
         while (written < length && !cancelled_) {
             const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, length - written));
-            pc1_.Pc1Fill(chunk, buffer_.data());
+            pattern_.Fill(chunk, buffer_.data());
             if (handle.WriteAt(written, buffer_.data(), chunk) != chunk) {
                 WriteFailed(file);
                 return;
@@ -145,7 +146,7 @@ private:
     const WipeSettings& settings_;
     const int passes_;
     Progress progress_;
-    Pc1State pc1_;
+    WipePattern pattern_;
     std::array<uint8_t, kChunk> buffer_{};
     double grandTotal_ = 0;
     double done_ = 0;

@@ -14,6 +14,7 @@
 #include "platform/drive_info.h"
 #include "platform/secure_memory.h"
 #include "platform/wipe_io.h"
+#include "wipe/wipe_pattern.h"
 #include "wipe/local_drive.h"
 
 namespace sarvel {
@@ -33,11 +34,11 @@ class FreeSpaceRun {
 public:
     FreeSpaceRun(WipeContext& context, std::string root)
         : ui_(context.ui), settings_(context.settings), passes_(ClampPasses(settings_.passes)),
-          root_(std::move(root)) {
+          root_(std::move(root)),
+          pattern_(context.random) {
         progress_.window = ProgressWindow::Gauge;
         progress_.caption = std::to_string(passes_) + "-Pass Free Space Wipe";
         cancelled_ = !ui_.progress(progress_);
-        KeyWipePattern(pc1_, context.random);
         target_ = DriveFreeBytes(root_) * passes_;
     }
     ~FreeSpaceRun() { secureZero(buffer_.data(), buffer_.size()); }
@@ -92,7 +93,7 @@ private:
         uint64_t written = 0;
         size_t last = 0;
         do {
-            pc1_.Pc1Fill(kChunk, buffer_.data());
+            pattern_.Fill(kChunk, buffer_.data());
             last = filler.WriteAt(written, buffer_.data(), kChunk);
             if (last == 0 && (errno == ENOSPC || errno == EDQUOT)) {
                 last = FinalShortWrite(filler, written);
@@ -145,7 +146,7 @@ private:
     const int passes_;
     const std::string root_;
     Progress progress_;
-    Pc1State pc1_;
+    WipePattern pattern_;
     std::array<uint8_t, kChunk> buffer_{};
     double target_ = 0;
     uint64_t filled_ = 0;

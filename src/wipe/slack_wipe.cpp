@@ -11,6 +11,7 @@
 #include "platform/drive_info.h"
 #include "platform/secure_memory.h"
 #include "platform/wipe_io.h"
+#include "wipe/wipe_pattern.h"
 #include "wipe/file_wipe.h"
 #include "wipe/local_drive.h"
 
@@ -25,11 +26,11 @@ constexpr int kMaxDepth = 20;
 class SlackWipeRun {
 public:
     explicit SlackWipeRun(WipeContext& context)
-        : ui_(context.ui), settings_(context.settings), passes_(ClampPasses(settings_.passes)) {
+        : ui_(context.ui), settings_(context.settings), passes_(ClampPasses(settings_.passes)),
+          pattern_(context.random) {
         progress_.window = ProgressWindow::Slack;
         progress_.caption = std::to_string(passes_) + "-Pass Slack Wipe";
         cancelled_ = !ui_.progress(progress_);
-        KeyWipePattern(pc1_, context.random);
     }
     ~SlackWipeRun() { secureZero(buffer_.data(), buffer_.size()); }
 
@@ -153,7 +154,7 @@ private:
         uint64_t written = 0;
         while (written < slack && !cancelled_) {
             const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, slack - written));
-            pc1_.Pc1Fill(chunk, buffer_.data());
+            pattern_.Fill(chunk, buffer_.data());
             if (handle.WriteAt(size + written, buffer_.data(), chunk) != chunk) {
                 WriteFailed(path);
                 return;
@@ -171,7 +172,7 @@ private:
     const WipeSettings& settings_;
     const int passes_;
     Progress progress_;
-    Pc1State pc1_;
+    WipePattern pattern_;
     std::array<uint8_t, kChunk> buffer_{};
     size_t wiped_ = 0;
     size_t skipped_ = 0;

@@ -7,11 +7,6 @@ namespace sarvel {
 
 int ClampPasses(int passes) { return std::clamp(passes, 1, 10); }
 
-void KeyWipePattern(Pc1State& state, GeneralRandom& random) {
-    for (auto& byte : state.Pc1Key) byte = static_cast<uint8_t>(random.Next(256));
-    state.Pc1SetKey();
-}
-
 const char* PluralS(uint64_t count) { return count == 1 ? "" : "s"; }
 
 std::string WithThousands(uint64_t value) {

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "crypto/pc1.h"
 #include "crypto/random.h"
 #include "platform/interaction.h"
 #include "platform/wipe_io.h"
@@ -53,9 +52,6 @@ struct WipeResult {
 
 // The pass count brought into 1..10.
 int ClampPasses(int passes);
-
-// Keys a fresh PC1 keystream for wipe patterns from ten bytes of the general generator.
-void KeyWipePattern(Pc1State& state, GeneralRandom& random);
 
 // "s" unless count is 1.
 const char* PluralS(uint64_t count);
