@@ -7,6 +7,7 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "cli/key_options.h"
 #include "cli/open_container.h"
 #include "container/entry_name.h"
 #include "platform/file_paths.h"
@@ -21,7 +22,12 @@ constexpr const char* kHelp =
     "  -C, --directory DIR     write the files into DIR (default: the current folder)\n"
     "      --stdout            write the plaintext to standard output instead\n"
     "      --overwrite=MODE    for existing files: ask (default), all or none\n"
-    "      --password-file F   read the password from F\n"
+    "      --ring RING         public-key files: the key ring with your key (default: the\n"
+    "                          profile's default key ring)\n"
+    "      --key LABEL         your key, when the ring holds several of the recipients\n"
+    "      --trustee LABEL     open with trustee keys instead, one option per trustee;\n"
+    "                          their passwords are asked in that order\n"
+    "      --password-file F   read the password from F (one line per password asked)\n"
     "      --password-fd N     the same from descriptor N\n"
     "  -q, --quiet             no result message\n"
     "  -h, --help              show this help\n";
@@ -86,6 +92,7 @@ int runDecrypt(const Arguments& arguments) {
         {0, "overwrite", true},
     };
     addCommonOptions(specs);
+    addDecryptKeyOptions(specs);
     OptionParser options(specs);
     if (!options.parse(arguments)) return usageError("decrypt", options.error());
     if (options.has("help")) {
@@ -117,8 +124,11 @@ int runDecrypt(const Arguments& arguments) {
 
     TerminalInteraction ui(terminal, std::move(*passwords));
     DecryptEngine engine(ui);
+    DecryptKeys keys;
+    keys.beforeOpen(options, engine);
     const std::string& path = options.positionals().front();
     if (!openContainer(engine, ui, path)) return kExitFailure;
+    keys.afterOpen(engine, path, ui);
 
     DecryptRequest request;
     const std::vector<std::string> names(options.positionals().begin() + 1,

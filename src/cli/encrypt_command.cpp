@@ -16,6 +16,7 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "cli/key_options.h"
 #include "container/encrypt_engine.h"
 #include "container/split_file.h"
 #include "crypto/random.h"
@@ -38,6 +39,11 @@ constexpr const char* kHelp =
     "      --split N           split the ASCII file into N pieces (.P01, .P02, ...)\n"
     "      --case-insensitive  upper-case the password, so that any case decrypts\n"
     "      --no-minimum        accept passwords shorter than 8 characters\n"
+    "  -r, --recipient LABEL   encrypt for this public key instead of a password; repeat\n"
+    "                          the option for every recipient\n"
+    "      --ring RING         the key ring of the recipients and of the signing key\n"
+    "                          (default: the profile's default key ring)\n"
+    "      --sign LABEL        sign the plaintext with this key (its password is asked first)\n"
     "  -f, --force             replace OUTPUT if it exists\n"
     "      --password-file F   read the password from F; a second line is its confirmation\n"
     "      --password-fd N     the same from descriptor N\n"
@@ -205,6 +211,7 @@ int runEncrypt(const Arguments& arguments) {
         {0, "no-minimum", false},        {'f', "force", false},
     };
     addCommonOptions(specs);
+    addEncryptKeyOptions(specs);
     OptionParser options(specs);
     if (!options.parse(arguments)) return usageError("encrypt", options.error());
     if (options.has("help")) {
@@ -226,6 +233,8 @@ int runEncrypt(const Arguments& arguments) {
     TerminalInteraction ui(terminal, std::move(*passwords));
     EncryptRequest& request = choices.request;
     if (!checkPaths(choices, ui)) return kExitFailure;
+    EncryptKeys keys;
+    if (!keys.prepare(options, request, ui)) return kExitFailure;
 
     // The split question: answered by --split (done below, where its failure counts), asked
     // only when someone sits at the terminal.

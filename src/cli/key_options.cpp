@@ -151,7 +151,8 @@ void DecryptKeys::beforeOpen(const OptionParser& options, DecryptEngine& engine)
     engine.setUnlocker(unlocker_.get());
 }
 
-void DecryptKeys::afterOpen(DecryptEngine& engine, const std::string& containerPath) {
+void DecryptKeys::afterOpen(DecryptEngine& engine, const std::string& containerPath,
+                            TerminalInteraction& ui) {
     const std::optional<SignatureBlock> signature = engine.signature();
     if (!signature || ring_.empty()) return;
     KeyRing keys = ReadKeyRing(ring_, SIZE_MAX);
@@ -159,6 +160,10 @@ void DecryptKeys::afterOpen(DecryptEngine& engine, const std::string& containerP
         if (record.sizeCode() == signature->sizeCode && record.keyId() == signature->keyId) {
             verifier_ = std::make_unique<ContainerVerifier>(record, FileNameOf(containerPath));
             engine.setVerifier(verifier_.get());
+            ui.setAnswerer([](Box, std::string_view text, Buttons) -> std::optional<Reply> {
+                if (text.starts_with("Plaintext was signed with public key ")) return Reply::Yes;
+                return std::nullopt;
+            });
             return;
         }
     }

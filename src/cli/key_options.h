@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/option_parser.h"
+#include "cli/terminal_interaction.h"
 #include "container/decrypt_engine.h"
 #include "container/encrypt_engine.h"
 #include "crypto/random.h"
@@ -73,7 +74,8 @@ public:
     DecryptKeys();
     ~DecryptKeys();
     void beforeOpen(const OptionParser& options, DecryptEngine& engine);
-    void afterOpen(DecryptEngine& engine, const std::string& containerPath);
+    // When the signer's key is in the ring, the verification question is answered Yes.
+    void afterOpen(DecryptEngine& engine, const std::string& containerPath, TerminalInteraction& ui);
 
 private:
     std::string ring_;
