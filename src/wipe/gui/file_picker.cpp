@@ -191,6 +191,14 @@ void TFileDialog1::reject() {
 
 bool TFileDialog1::eventFilter(QObject* watched, QEvent* event) {
     const bool inList = watched == FileListBox1 || watched == FileListBox1->viewport();
+    // Enter in the name field or the file list presses OK.
+    if ((watched == Edit1 || watched == FileListBox1) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            okPressed();
+            return true;
+        }
+    }
     if (inList && (event->type() == QEvent::MouseButtonRelease ||
                    event->type() == QEvent::KeyRelease)) {
         selectionSettled();

@@ -1,0 +1,62 @@
+#pragma once
+// The workbench's side of the Interaction port: message boxes of the four kinds with their
+// fixed buttons, the progress windows (which keep the program alive by processing pending
+// events at every update, on the one user-interface thread), and the prompts.
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+
+#include "platform/interaction.h"
+
+class QDialog;
+class QWidget;
+
+namespace sarvel {
+
+class TDHForm;
+class TPrimeNG;
+class Tgauge;
+class Tslack;
+
+// "\r" in a message is a line break.
+QString MessageText(std::string_view text);
+// The window caption of each kind of box.
+QString BoxCaption(Box box);
+QMessageBox::Icon BoxIcon(Box box);
+
+class QtInteraction : public Interaction {
+public:
+    explicit QtInteraction(QWidget* mainWindow = nullptr);
+    ~QtInteraction() override;
+
+    // The window that is disabled while a progress window is up and owns the dialogs.
+    void setMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
+
+    Reply message(Box box, std::string_view text, Buttons buttons = Buttons::Ok) override;
+    bool progress(const Progress& state) override;
+    void progressEnd() override;
+    void pause(int milliseconds) override;
+    std::optional<NewPassword> askNewPassword() override;
+    std::optional<SecureString> askPassword(std::string_view caption, bool caseSensitive) override;
+    std::optional<std::string> chooseDirectory(std::string_view title,
+                                               std::string_view startDirectory) override;
+
+    // The window the current progress run shows, for tests and for the pages.
+    QDialog* progressWindow() const { return active_; }
+
+private:
+    QDialog* windowFor(ProgressWindow kind);
+    bool update(const Progress& state);
+    void closeWindow();
+
+    QPointer<QWidget> mainWindow_;
+    QPointer<Tgauge> gauge_;
+    QPointer<TDHForm> dh_;
+    QPointer<TPrimeNG> prime_;
+    QPointer<Tslack> slack_;
+    QPointer<QDialog> active_;
+    bool cancelled_ = false;
+};
+
+}  // namespace sarvel

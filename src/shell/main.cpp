@@ -1,0 +1,57 @@
+// sarvel3, the workbench. One instance per user: a second start hands its arguments to the
+// running one, which comes to the front, and ends.
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyleFactory>
+
+#include "container/gui/qt_interaction.h"
+#include "crypto/gui/rng_dialog.h"
+#include "crypto/random.h"
+#include "shell/command_line.h"
+#include "shell/file_dialogs.h"
+#include "shell/instance_channel.h"
+#include "shell/main_window.h"
+#include "shell/options_store.h"
+#include "shell/workbench.h"
+
+int main(int argc, char** argv) {
+    using namespace sarvel;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Sarvel 3.1");
+    QApplication::setDesktopFileName("sarvel3");
+    QApplication::setWindowIcon(QIcon(":/icons/sarvel3.svg"));
+    if (QStyleFactory::keys().contains("Fusion")) QApplication::setStyle("Fusion");
+
+    const QStringList given = QApplication::arguments().mid(1);
+    std::vector<std::string> arguments;
+    for (const QString& argument : given) arguments.push_back(argument.toStdString());
+    const StartArguments start = ParseStartArguments(arguments);
+
+    // A running workbench takes over our arguments and comes to the front.
+    const QString channel = DefaultInstanceName();
+    const InstanceRequest activate{"activate", given};
+    if (SendInstanceRequest(channel, activate, 2000)) return 0;
+    InstanceServer server;
+    if (!server.listen(channel) && SendInstanceRequest(channel, activate, 2000)) return 0;
+
+    Workbench workbench;
+    workbench.profilePath = ProfilePath();
+    workbench.trusteePath = TrusteePolicyPath();
+    GeneralRandom general = GeneralRandom::FromClock();
+
+    QtInteraction ui;
+    SystemFileDialogs dialogs;
+    TForm1 form(workbench, ui, dialogs, start);
+    ui.setMainWindow(&form);
+    TRNG entropy(&form);
+    PoolRandom pool(general, entropy);
+    workbench.general = &general;
+    workbench.pool = &pool;
+
+    QObject::connect(&server, &InstanceServer::activateRequested, &form, &TForm1::secondStart);
+    QObject::connect(&server, &InstanceServer::minimizeRequested, &form, &QWidget::showMinimized);
+    QObject::connect(&server, &InstanceServer::closeRequested, &form, &QWidget::close);
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,263 @@
+#include "shell/main_window.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "platform/interaction.h"
+#include "shell/config_form.h"
+#include "shell/decrypt_page.h"
+#include "shell/editor_page.h"
+#include "shell/encrypt_page.h"
+#include "shell/help_window.h"
+#include "shell/keys_page.h"
+#include "shell/main_page.h"
+#include "shell/options_store.h"
+#include "shell/shell_hooks.h"
+#include "shell/widgets.h"
+#include "shell/wipe_page.h"
+#include "shell/workbench.h"
+
+namespace sarvel {
+
+TForm1::TForm1(Workbench& workbench, Interaction& ui, FileDialogs& dialogs,
+               const StartArguments& arguments, QWidget* parent)
+    : QMainWindow(parent),
+      workbench_(workbench),
+      ui_(ui),
+      dialogs_(dialogs),
+      arguments_(arguments.paths),
+      commandLineDone_(arguments.paths.empty()),
+      minimizeAtStart_(arguments.minimized) {
+    setObjectName("TForm1");
+    setWindowTitle("Sarvel 3.12");
+    buildPages();
+    wireMainPage();
+    wireWaitingButtons();
+    LoadOptions();
+    resize(820, 560);
+    setMinimumSize(640, 440);
+    // Start centred on the screen.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TForm1::~TForm1() = default;
+
+HelpWindow* TForm1::helpWindow() const { return help_; }
+
+void TForm1::buildPages() {
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setDocumentMode(false);
+    mainPage = new MainPage(PageControl1);
+    encryptPage = new EncryptPage(PageControl1);
+    decryptPage = new DecryptPage(PageControl1);
+    wipePage = new WipePage(PageControl1);
+    keysPage = new KeysPage(PageControl1);
+    editorPage = new EditorPage(ui_, dialogs_, workbench_.dirs, PageControl1);
+    PageControl1->addTab(mainPage, "Main");
+    PageControl1->addTab(encryptPage, "Encrypt");
+    PageControl1->addTab(decryptPage, "Decrypt");
+    PageControl1->addTab(wipePage, "Wipe");
+    PageControl1->addTab(keysPage, "Keys");
+    PageControl1->addTab(editorPage, "Editor");
+    setCentralWidget(PageControl1);
+}
+
+void TForm1::wireMainPage() {
+    connect(mainPage->MainExitBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(mainPage->MainConfigBtn, &QPushButton::clicked, this, &TForm1::MainConfigBtnClick);
+    const auto help = [this](QPushButton* button, const char* topic) {
+        connect(button, &QPushButton::clicked, this, [this, topic] { showHelp(topic); });
+    };
+    help(mainPage->MainHelpBtn, "main");
+    help(encryptPage->EncryptHelpBtn, "encrypt");
+    help(decryptPage->DecryptHelpBtn, "decrypt");
+    help(wipePage->WipeHelpBtn, "wipe");
+    help(keysPage->KeyHelpBtn, "keymgmt");
+    connect(editorPage, &EditorPage::helpRequested, this, &TForm1::showHelp);
+}
+
+// The page buttons whose engines are not part of the workbench yet.
+void TForm1::wireWaitingButtons() {
+    const QList<QPushButton*> waiting = {
+        encryptPage->EncryptAddBtn,     encryptPage->EncryptRemoveBtn,
+        encryptPage->EncryptClearBtn,   encryptPage->EncryptEncryptBtn,
+        decryptPage->DecryptOpenBtn,    decryptPage->DecryptSelectBtn,
+        decryptPage->DecryptDecryptBtn, decryptPage->DecryptCloseBtn,
+        wipePage->WipeCopyBtn,          wipePage->WipeAddBtn,
+        wipePage->WipeRemoveBtn,        wipePage->WipeClearBtn,
+        wipePage->WipeWipeBtn,          keysPage->KeyRingNewBtn,
+        keysPage->KeyRingOpenBtn,       keysPage->KeyRingCloseBtn,
+        keysPage->KeyRingDefaultBtn,    keysPage->KeyCreateBtn,
+        keysPage->KeyToEditorBtn,       keysPage->KeyFromEditorBtn,
+        keysPage->KeyDeleteBtn,         keysPage->KeySignBtn,
+        keysPage->KeyVerifyBtn};
+    for (QPushButton* button : waiting) {
+        connect(button, &QPushButton::clicked, this, &TForm1::notAvailable);
+    }
+}
+
+void TForm1::notAvailable() {
+    ui_.message(Box::Information, "This function is not available yet.", Buttons::Ok);
+}
+
+void TForm1::LoadOptions() {
+    workbench_.trustee = LoadTrusteePolicy(workbench_.trusteePath);
+    sarvel::LoadOptions(workbench_.profilePath, QDir::currentPath().toStdString(),
+                        workbench_.options, workbench_.dirs, workbench_.pages);
+    workbench_.options.trusteeThreshold = workbench_.trustee.threshold;
+    workbench_.options.passwordDisabled = workbench_.trustee.passwordDisabled;
+    applyPageSettings();
+}
+
+bool TForm1::SaveOptions() {
+    collectPageSettings();
+    return sarvel::SaveOptions(workbench_.profilePath, workbench_.options, workbench_.dirs,
+                               workbench_.pages);
+}
+
+void TForm1::applyPageSettings() {
+    const PageSettings& pages = workbench_.pages;
+    SetCheckedIndex(encryptPage->EncryptSourceGB, pages.encryptSource);
+    SetCheckedIndex(encryptPage->EncryptTargetGB, pages.encryptTarget);
+    SetCheckedIndex(decryptPage->DecryptSourceGB, pages.decryptSource);
+    SetCheckedIndex(decryptPage->DecryptTargetGB, pages.decryptTarget);
+    SetCheckedIndex(wipePage->WipeSourceGB, pages.wipeSource);
+    SetCheckedIndex(keysPage->Signature, pages.signature);
+    wipePage->WipeSpinEdit->setValue(pages.wipePasses);
+}
+
+void TForm1::collectPageSettings() {
+    PageSettings& pages = workbench_.pages;
+    pages.encryptSource = CheckedIndex(encryptPage->EncryptSourceGB);
+    pages.encryptTarget = CheckedIndex(encryptPage->EncryptTargetGB);
+    pages.decryptSource = CheckedIndex(decryptPage->DecryptSourceGB);
+    pages.decryptTarget = CheckedIndex(decryptPage->DecryptTargetGB);
+    pages.wipeSource = CheckedIndex(wipePage->WipeSourceGB);
+    pages.signature = CheckedIndex(keysPage->Signature);
+    pages.wipePasses = wipePage->WipeSpinEdit->value();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        // Some platforms never report the first activation; do its work once shown.
+        QTimer::singleShot(0, this, &TForm1::activated);
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) activated();
+}
+
+void TForm1::activated() {
+    editorPage->RefreshButtons();
+    if (!commandLineDone_) {
+        commandLineDone_ = true;
+        handOver(arguments_);
+    }
+    if (minimizeAtStart_) {
+        minimizeAtStart_ = false;
+        showMinimized();
+    }
+}
+
+void TForm1::handOver(const std::vector<std::string>& paths) {
+    const HandOver plan = PlanHandOver(paths, QDir::currentPath().toStdString());
+    if (plan.page == HandOver::Page::Decrypt) {
+        PageControl1->setCurrentWidget(decryptPage);
+        SetCheckedIndex(decryptPage->DecryptSourceGB, 0);
+        decryptPath_ = plan.path;
+        if (handOverTarget_) handOverTarget_->OpenCommandLinePath(plan.path);
+    } else if (plan.page == HandOver::Page::Encrypt) {
+        PageControl1->setCurrentWidget(encryptPage);
+        SetCheckedIndex(encryptPage->EncryptSourceGB, 0);
+        if (handOverTarget_) {
+            handOverTarget_->AddCommandLineFiles(plan.files);
+        } else {
+            addToEncryptList(plan.files);
+        }
+    }
+}
+
+// Until the Encrypt page's own list logic is plugged in, the files go straight into its list.
+void TForm1::addToEncryptList(const std::vector<std::string>& files) {
+    QListWidget* list = encryptPage->EncryptListBox;
+    for (const std::string& file : files) {
+        const QString path = QString::fromStdString(file);
+        if (list->findItems(path, Qt::MatchExactly).isEmpty()) list->addItem(path);
+    }
+    qint64 bytes = 0;
+    for (int i = 0; i < list->count(); ++i) bytes += QFileInfo(list->item(i)->text()).size();
+    const int count = list->count();
+    encryptPage->EncryptLabel->setText(QString("%1 file%2, %3 bytes")
+                                           .arg(count)
+                                           .arg(count == 1 ? "" : "s")
+                                           .arg(bytes));
+}
+
+void TForm1::secondStart(const QStringList& arguments) {
+    bringToFront();
+    std::vector<std::string> paths;
+    for (const QString& argument : arguments) {
+        if (argument != "-minimized" && argument != "--minimized") paths.push_back(argument.toStdString());
+    }
+    if (!paths.empty()) handOver(paths);
+}
+
+void TForm1::bringToFront() {
+    if (isMinimized()) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm1::showHelp(const QString& topic) {
+    if (!help_) help_ = new HelpWindow(this);
+    help_->showTopic(topic);
+}
+
+void TForm1::MainConfigBtnClick() {
+    TConfigForm form(workbench_.options, workbench_.dirs, ui_, dialogs_, this);
+    form.setKeySelector(keySelector_);
+    form.setTrusteeEditor(trusteeEditor_);
+    form.setHelp([this](const QString& topic) { showHelp(topic); });
+    form.exec();
+    emit configurationChanged();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!editorPage->SaveChangesQuestion()) {
+        event->ignore();
+        return;
+    }
+    SaveOptions();
+    if (help_) help_->close();
+    event->accept();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The six tabs share the width of the page control.
+    const int tabWidth = qMax(60, PageControl1->width() / 6 - 4);
+    PageControl1->tabBar()->setStyleSheet(QString("QTabBar::tab { width: %1px; }").arg(tabWidth));
+}
+
+}  // namespace sarvel

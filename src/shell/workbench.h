@@ -1,0 +1,34 @@
+#pragma once
+// The state that lives for the whole run of the workbench, owned by the shell and handed to
+// whoever needs it: the options record, the two directories, the page settings, the trustee
+// policy, the flags the hot key and the pipelines share, and the two invisible work editors.
+
+#include <string>
+#include <vector>
+
+#include "shell/options.h"
+#include "shell/trustee_policy.h"
+
+namespace sarvel {
+
+class GeneralRandom;
+class RandomBytes;
+
+struct Workbench {
+    Options options;
+    ShellDirectories dirs;
+    PageSettings pages;
+    TrusteePolicy trustee;
+    std::string profilePath;  // sarvel.ini
+    std::string trusteePath;  // sarvel3.cfg beside the program
+    bool hotKeyBusy = false;
+    bool completed = false;   // set when an encryption, Open, Decrypt or signing run ends normally
+    // The two random sources, owned by the program for its whole run.
+    GeneralRandom* general = nullptr;
+    RandomBytes* pool = nullptr;
+    // The invisible work editors: editor text and clipboard text as lines for the engines.
+    std::vector<std::string> editor2;
+    std::vector<std::string> editor3;
+};
+
+}  // namespace sarvel
