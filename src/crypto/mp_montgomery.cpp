@@ -33,94 +33,217 @@ SARVEL_INLINE void finalSubtract(u64* r, const u64* t, u64 high, const u64* m, s
     for (size_t i = 0; i < n; ++i) r[i] = (diff[i] & takeDiff) | (t[i] & ~takeDiff);
 }
 
-// Interleaved multiply and reduce, one word of a at a time.
-template <size_t N>
-void montMul(u64* r, const u64* a, const u64* b, const u64* m, u64 n0) {
-    constexpr size_t n = N;
-    u64 t[N + 1] = {};
-    for (size_t i = 0; i < n; ++i) {
-        const u64 ai = a[i];
-        u128 p = static_cast<u128>(ai) * b[0] + t[0];
-        u64 c1 = static_cast<u64>(p >> 64);
-        const u64 low = static_cast<u64>(p);
-        const u64 q = low * n0;
-        u128 s = static_cast<u128>(q) * m[0] + low;
-        u64 c2 = static_cast<u64>(s >> 64);
-#pragma GCC unroll 24
-        for (size_t j = 1; j < n; ++j) {
-            p = static_cast<u128>(ai) * b[j] + t[j] + c1;
-            c1 = static_cast<u64>(p >> 64);
-            s = static_cast<u128>(q) * m[j] + static_cast<u64>(p) + c2;
-            c2 = static_cast<u64>(s >> 64);
-            t[j - 1] = static_cast<u64>(s);
-        }
-        u128 top = static_cast<u128>(t[n]) + c1 + c2;
-        t[n - 1] = static_cast<u64>(top);
-        t[n] = static_cast<u64>(top >> 64);
-    }
-    finalSubtract(r, t, t[n], m, n);
+// Three-word column accumulator (c0, c1, c2) += a·b, the step of product scanning.
+SARVEL_INLINE void mulAdd(u64& c0, u64& c1, u64& c2, u64 a, u64 b) {
+    const u128 p = static_cast<u128>(a) * b;
+    const u64 lo = static_cast<u64>(p);
+    const u64 hi = static_cast<u64>(p >> 64);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // One add and two add-with-carry; the compiler cannot be relied on to find this.
+    __asm__("addq %3, %0\n\tadcq %4, %1\n\tadcq $0, %2"
+            : "+&r"(c0), "+&r"(c1), "+&r"(c2)
+            : "rm"(lo), "rm"(hi)
+            : "cc");
+#else
+    const u128 s0 = static_cast<u128>(c0) + lo;
+    const u128 s1 = static_cast<u128>(c1) + hi + static_cast<u64>(s0 >> 64);
+    c0 = static_cast<u64>(s0);
+    c1 = static_cast<u64>(s1);
+    c2 += static_cast<u64>(s1 >> 64);
+#endif
 }
 
-// Square (each cross product once), then reduce word by word.
+// (c0, c1, c2) += (d0, d1, d2).
+SARVEL_INLINE void addColumn(u64& c0, u64& c1, u64& c2, u64 d0, u64 d1, u64 d2) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__("addq %3, %0\n\tadcq %4, %1\n\tadcq %5, %2"
+            : "+&r"(c0), "+&r"(c1), "+&r"(c2)
+            : "rm"(d0), "rm"(d1), "rm"(d2)
+            : "cc");
+#else
+    const u128 s0 = static_cast<u128>(c0) + d0;
+    const u128 s1 = static_cast<u128>(c1) + d1 + static_cast<u64>(s0 >> 64);
+    c0 = static_cast<u64>(s0);
+    c1 = static_cast<u64>(s1);
+    c2 += d2 + static_cast<u64>(s1 >> 64);
+#endif
+}
+
+// Column k of the reduction: adds q[j]·m[k-j] for the j already known, then, while k < n,
+// picks q[k] so that the column's low word becomes zero. Returns the word the column leaves
+// (zero for k < n) and moves the accumulator on by one word.
+template <size_t N>
+SARVEL_INLINE u64 reduceColumn(size_t k, u64* q, const u64* m, u64 n0, u64& c0, u64& c1,
+                               u64& c2) {
+    const size_t first = k < N ? 0 : k - N + 1;
+    const size_t last = k < N ? k : N;  // j < last
+#pragma GCC unroll 24
+    for (size_t j = first; j < last; ++j) mulAdd(c0, c1, c2, q[j], m[k - j]);
+    if (k < N) {
+        q[k] = c0 * n0;
+        mulAdd(c0, c1, c2, q[k], m[0]);
+    }
+    const u64 out = c0;
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+    return out;
+}
+
+// r = a·b/R mod m by product scanning: each column of a·b and of q·m is summed in three
+// registers, and the reduction digits q are chosen as the low columns complete.
+template <size_t N>
+void montMul(u64* r, const u64* a, const u64* b, const u64* m, u64 n0) {
+    u64 q[N];
+    u64 out[N];
+    u64 c0 = 0, c1 = 0, c2 = 0;
+    for (size_t k = 0; k < 2 * N - 1; ++k) {
+        const size_t first = k < N ? 0 : k - N + 1;
+        const size_t last = k < N ? k : N - 1;  // i <= last
+#pragma GCC unroll 24
+        for (size_t i = first; i <= last; ++i) mulAdd(c0, c1, c2, a[i], b[k - i]);
+        const u64 word = reduceColumn<N>(k, q, m, n0, c0, c1, c2);
+        if (k >= N) out[k - N] = word;
+    }
+    out[N - 1] = c0;  // column 2N - 1 has no products left
+    finalSubtract(r, out, c1, m, N);
+}
+
+// r = a²/R mod m: the same, with each cross product formed once and doubled per column.
 template <size_t N>
 void montSquare(u64* r, const u64* a, const u64* m, u64 n0) {
-    constexpr size_t n = N;
-    u64 t[2 * N] = {};
-    for (size_t i = 0; i + 1 < n; ++i) {
-        const u64 ai = a[i];
-        u64 c = 0;
-#pragma GCC unroll 24
-        for (size_t j = i + 1; j < n; ++j) {
-            u128 p = static_cast<u128>(ai) * a[j] + t[i + j] + c;
-            t[i + j] = static_cast<u64>(p);
-            c = static_cast<u64>(p >> 64);
-        }
-        t[i + n] = c;
+    u64 q[N];
+    u64 out[N];
+    u64 c0 = 0, c1 = 0, c2 = 0;
+    for (size_t k = 0; k < 2 * N - 1; ++k) {
+        const size_t first = k < N ? 0 : k - N + 1;
+        u64 d0 = 0, d1 = 0, d2 = 0;
+#pragma GCC unroll 12
+        for (size_t i = first; i < k - i; ++i) mulAdd(d0, d1, d2, a[i], a[k - i]);
+        addColumn(c0, c1, c2, d0, d1, d2);
+        addColumn(c0, c1, c2, d0, d1, d2);
+        if (k % 2 == 0) mulAdd(c0, c1, c2, a[k / 2], a[k / 2]);
+        const u64 word = reduceColumn<N>(k, q, m, n0, c0, c1, c2);
+        if (k >= N) out[k - N] = word;
     }
-    // Double the cross products and add the diagonal squares in one pass.
-    u64 shiftIn = 0;
-    u64 carry = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const u128 sq = static_cast<u128>(a[i]) * a[i];
-        const u64 w0 = (t[2 * i] << 1) | shiftIn;
-        const u64 w1 = (t[2 * i + 1] << 1) | (t[2 * i] >> 63);
-        shiftIn = t[2 * i + 1] >> 63;
-        u128 s0 = static_cast<u128>(w0) + static_cast<u64>(sq) + carry;
-        u128 s1 = static_cast<u128>(w1) + static_cast<u64>(sq >> 64) + static_cast<u64>(s0 >> 64);
-        t[2 * i] = static_cast<u64>(s0);
-        t[2 * i + 1] = static_cast<u64>(s1);
-        carry = static_cast<u64>(s1 >> 64);
-    }
-    // Montgomery reduction of the 2n-word square.
-    u64 high = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const u64 q = t[i] * n0;
-        u64 c = 0;
-#pragma GCC unroll 24
-        for (size_t j = 0; j < n; ++j) {
-            u128 p = static_cast<u128>(q) * m[j] + t[i + j] + c;
-            t[i + j] = static_cast<u64>(p);
-            c = static_cast<u64>(p >> 64);
-        }
-        u128 s = static_cast<u128>(t[i + n]) + c + high;
-        t[i + n] = static_cast<u64>(s);
-        high = static_cast<u64>(s >> 64);
-    }
-    finalSubtract(r, t + n, high, m, n);
+    out[N - 1] = c0;
+    finalSubtract(r, out, c1, m, N);
 }
+
+// The same two kernels with every column spelled out at compile time, for the sizes the
+// program uses: straight-line code without loop bookkeeping between the multiplications.
+template <size_t N, size_t K, bool Square>
+SARVEL_INLINE void unrolledColumn(const u64* a, const u64* b, u64* q, u64* out, const u64* m,
+                                  u64 n0, u64& c0, u64& c1, u64& c2) {
+    constexpr size_t first = K < N ? 0 : K - N + 1;
+    // The products of the operands and those of q·m go to two accumulators, so that the two
+    // carry chains run side by side; they are merged at the end of the column.
+    u64 d0 = 0, d1 = 0, d2 = 0;
+    u64 e0 = 0, e1 = 0, e2 = 0;
+    constexpr size_t qLast = K < N ? K : N;  // q[j] for first <= j < qLast
+    if constexpr (Square) {
+        constexpr size_t cross = (K + 1) / 2 - first;  // first <= i < K - i
+        [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+            (mulAdd(d0, d1, d2, a[first + I], a[K - first - I]), ...);
+        }(std::make_index_sequence<cross>{});
+    } else {
+        constexpr size_t last = K < N ? K : N - 1;
+        [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+            (mulAdd(d0, d1, d2, a[first + I], b[K - first - I]), ...);
+        }(std::make_index_sequence<last - first + 1>{});
+    }
+    [&]<size_t... J>(std::index_sequence<J...>) __attribute__((always_inline)) {
+        (mulAdd(e0, e1, e2, q[first + J], m[K - first - J]), ...);
+    }(std::make_index_sequence<qLast - first>{});
+    addColumn(c0, c1, c2, d0, d1, d2);
+    if constexpr (Square) {
+        addColumn(c0, c1, c2, d0, d1, d2);  // cross products count twice
+        if constexpr (K % 2 == 0) mulAdd(c0, c1, c2, a[K / 2], a[K / 2]);
+    }
+    addColumn(c0, c1, c2, e0, e1, e2);
+    if constexpr (K < N) {
+        q[K] = c0 * n0;
+        mulAdd(c0, c1, c2, q[K], m[0]);
+    } else {
+        out[K - N] = c0;
+    }
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+}
+
+template <size_t N, bool Square>
+SARVEL_INLINE void montUnrolled(u64* r, const u64* a, const u64* b, const u64* m, u64 n0) {
+    u64 q[N];
+    u64 out[N];
+    u64 c0 = 0, c1 = 0, c2 = 0;
+    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+        (unrolledColumn<N, K, Square>(a, b, q, out, m, n0, c0, c1, c2), ...);
+    }(std::make_index_sequence<2 * N - 1>{});
+    out[N - 1] = c0;
+    finalSubtract(r, out, c1, m, N);
+}
+
+template <size_t N>
+void montMulUnrolled(u64* r, const u64* a, const u64* b, const u64* m, u64 n0) {
+    montUnrolled<N, false>(r, a, b, m, n0);
+}
+template <size_t N>
+void montSquareUnrolled(u64* r, const u64* a, const u64* m, u64 n0) {
+    montUnrolled<N, true>(r, a, a, m, n0);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same code built for processors with MULX, which multiplies without tying up fixed
+// registers; chosen at run time.
+#define SARVEL_HAVE_MULX_KERNELS 1
+template <size_t N>
+__attribute__((target("bmi2"))) void montMulMulx(u64* r, const u64* a, const u64* b,
+                                                 const u64* m, u64 n0) {
+    montUnrolled<N, false>(r, a, b, m, n0);
+}
+template <size_t N>
+__attribute__((target("bmi2"))) void montSquareMulx(u64* r, const u64* a, const u64* m, u64 n0) {
+    montUnrolled<N, true>(r, a, a, m, n0);
+}
+#endif
 
 struct Kernels {
     MontgomeryModulus::MulFn mul;
     MontgomeryModulus::SquareFn square;
 };
 
-// One fixed-size instantiation per word count 1..24.
+template <size_t N>
+constexpr Kernels kernelsFor() {
+    if constexpr (N == 3 || N == 8 || N == 16 || N == 24) {
+        return {&montMulUnrolled<N>, &montSquareUnrolled<N>};
+    } else {
+        return {&montMul<N>, &montSquare<N>};
+    }
+}
+
+// One kernel pair per word count 1..24.
 template <size_t... I>
 constexpr auto makeKernelTable(std::index_sequence<I...>) {
-    return std::array<Kernels, sizeof...(I)>{Kernels{&montMul<I + 1>, &montSquare<I + 1>}...};
+    return std::array<Kernels, sizeof...(I)>{kernelsFor<I + 1>()...};
 }
 
 constexpr auto kKernels = makeKernelTable(std::make_index_sequence<kMontMaxWords>{});
+
+Kernels kernelsForWords(size_t words) {
+#ifdef SARVEL_HAVE_MULX_KERNELS
+    static const bool mulx = __builtin_cpu_supports("bmi2");
+    if (mulx) {
+        switch (words) {
+            case 8: return {&montMulMulx<8>, &montSquareMulx<8>};
+            case 16: return {&montMulMulx<16>, &montSquareMulx<16>};
+            case 24: return {&montMulMulx<24>, &montSquareMulx<24>};
+            default: break;
+        }
+    }
+#endif
+    return kKernels[words - 1];
+}
 
 // -m0^-1 mod 2^64 by Newton's iteration (each step doubles the correct low bits).
 u64 negInverse(u64 m0) {
@@ -140,8 +263,9 @@ bool MontgomeryModulus::init(const uint32_t* modulus, size_t n) {
     std::copy(modulus, modulus + limbs32_, m32_);
     for (size_t i = 0; i < words_; ++i) m_[i] = u64{m32_[2 * i]} | (u64{m32_[2 * i + 1]} << 32);
     n0_ = negInverse(m_[0]);
-    mul_ = kKernels[words_ - 1].mul;
-    square_ = kKernels[words_ - 1].square;
+    const Kernels kernels = kernelsForWords(words_);
+    mul_ = kernels.mul;
+    square_ = kernels.square;
     return true;
 }
 

@@ -57,14 +57,16 @@ unsigned windowAt(const uint32_t* e, size_t top, size_t w, size_t& low) {
     return value;
 }
 
+// Stack workspace of one exponentiation, wiped (as far as used) when it ends.
 class PowWorkspace {
 public:
     static constexpr size_t kTableSize = 32;  // odd powers for windows of up to 6 bits
     uint64_t table[kTableSize][kMontMaxWords];
     uint64_t acc[kMontMaxWords];
     uint64_t square[kMontMaxWords];
+    size_t tableUsed = 0;
     ~PowWorkspace() {
-        secureZero(table, sizeof table);
+        secureZero(table, tableUsed * sizeof table[0]);
         secureZero(acc, sizeof acc);
         secureZero(square, sizeof square);
     }
@@ -75,6 +77,7 @@ bool powMontgomery(MpNumber& result, const MpNumber& base, const uint32_t* e, si
     PowWorkspace ws;
     const size_t w = windowBits(bits);
     const size_t words = mont.words();
+    ws.tableUsed = size_t{1} << (w - 1);
     mont.toMontgomery(ws.table[0], base.data(), n);
     if (w > 1) {
         mont.square(ws.square, ws.table[0]);
