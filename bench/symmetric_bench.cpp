@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         const auto peer = reporter.medians.find(std::string(p.name) + "/peer");
         if (ours == reporter.medians.end() || peer == reporter.medians.end()) continue;
         const double ratio = peer->second / ours->second;  // throughput ours / peer
-        std::printf("%-22s %-26s %7.2fx %5.1fx %s\n", p.name, p.peerName, ratio, p.goal,
+        std::printf("%-22s %-26s %7.3fx %5.1fx %s\n", p.name, p.peerName, ratio, p.goal,
                     ratio >= p.goal ? "met" : "MISSED");
     }
     benchmark::Shutdown();

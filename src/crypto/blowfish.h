@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "crypto/table_index.h"
+
 namespace sarvel {
 
 struct BlowfishSchedule {
@@ -21,30 +23,46 @@ void BlowfishKeySetup(BlowfishSchedule& schedule, const uint8_t key[20], bool le
 // x(0) = 0xFFFFFFFF: the tables the legacy variant starts from.
 void BlowfishLegacyInitialTables(BlowfishSchedule& schedule);
 
-#define SARVEL_BF_F(s, x)                                                              \
-    ((((s)[(x) >> 24] + (s)[256 + (((x) >> 16) & 0xFF)]) ^ (s)[512 + (((x) >> 8) & 0xFF)]) + \
-     (s)[768 + ((x) & 0xFF)])
+// One pointer per S-box so that every look-up is a single base + index load.
+struct BlowfishSBoxes {
+    const uint32_t* s0;
+    const uint32_t* s1;
+    const uint32_t* s2;
+    const uint32_t* s3;
+    explicit BlowfishSBoxes(const BlowfishSchedule& k) : s0(k.S[0]), s1(k.S[1]), s2(k.S[2]), s3(k.S[3]) {}
+};
 
-// One block forwards: on return left/right are the output halves.
-[[gnu::always_inline]] inline void BlowfishEncryptBlock(const BlowfishSchedule& k,
-                                                        uint32_t& left, uint32_t& right) {
+#define SARVEL_BF_F(s, x)                                                               \
+    ((((s).s0[(x) >> 24] + (s).s1[((x) >> 16) & 0xFF]) ^ (s).s2[SecondByte(x)]) + \
+     (s).s3[(x) & 0xFF])
+
+// The sixteen rounds without the outer whitening: l must already carry P[0], and on return
+// the outputs are left = r ^ P[17], right = l. Chaining loops keep the P[17] of one block
+// and the P[0] of the next together, off the critical path.
+[[gnu::always_inline]] inline void BlowfishRounds(const BlowfishSchedule& k, uint32_t& l, uint32_t& r) {
     const uint32_t* p = k.P;
-    const uint32_t* s = &k.S[0][0];
-    uint32_t l = left ^ p[0];
-    uint32_t r = right;
+    const BlowfishSBoxes s(k);
 #pragma GCC unroll 8
     for (int i = 1; i < 17; i += 2) {
         r = (r ^ p[i]) ^ SARVEL_BF_F(s, l);
         l = (l ^ p[i + 1]) ^ SARVEL_BF_F(s, r);
     }
-    left = r ^ p[17];
+}
+
+// One block forwards: on return left/right are the output halves.
+[[gnu::always_inline]] inline void BlowfishEncryptBlock(const BlowfishSchedule& k,
+                                                        uint32_t& left, uint32_t& right) {
+    uint32_t l = left ^ k.P[0];
+    uint32_t r = right;
+    BlowfishRounds(k, l, r);
+    left = r ^ k.P[17];
     right = l;
 }
 
 [[gnu::always_inline]] inline void BlowfishDecryptBlock(const BlowfishSchedule& k,
                                                         uint32_t& left, uint32_t& right) {
     const uint32_t* p = k.P;
-    const uint32_t* s = &k.S[0][0];
+    const BlowfishSBoxes s(k);
     uint32_t l = left ^ p[17];
     uint32_t r = right;
 #pragma GCC unroll 8
@@ -60,7 +78,7 @@ void BlowfishLegacyInitialTables(BlowfishSchedule& schedule);
 [[gnu::always_inline]] inline void BlowfishDecrypt4(const BlowfishSchedule& k, uint32_t left[4],
                                                     uint32_t right[4]) {
     const uint32_t* p = k.P;
-    const uint32_t* s = &k.S[0][0];
+    const BlowfishSBoxes s(k);
     uint32_t l0 = left[0] ^ p[17], l1 = left[1] ^ p[17], l2 = left[2] ^ p[17],
              l3 = left[3] ^ p[17];
     uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];

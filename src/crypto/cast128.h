@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "crypto/cast128_sboxes.h"
+#include "crypto/table_index.h"
 
 namespace sarvel {
 
@@ -24,7 +25,7 @@ namespace cast128_detail {
 
 // I is the round's rotated value in the rotated-by-16 form: Ia = bits 8..15, Ib = bits 0..7,
 // Ic = bits 24..31, Id = bits 16..23.
-[[gnu::always_inline]] inline uint32_t Ia(uint32_t t) { return kCast128SBoxes[0][(t >> 8) & 0xFF]; }
+[[gnu::always_inline]] inline uint32_t Ia(uint32_t t) { return kCast128SBoxes[0][SecondByte(t)]; }
 [[gnu::always_inline]] inline uint32_t Ib(uint32_t t) { return kCast128SBoxes[1][t & 0xFF]; }
 [[gnu::always_inline]] inline uint32_t Ic(uint32_t t) { return kCast128SBoxes[2][t >> 24]; }
 [[gnu::always_inline]] inline uint32_t Id(uint32_t t) { return kCast128SBoxes[3][(t >> 16) & 0xFF]; }
@@ -37,6 +38,11 @@ namespace cast128_detail {
     const uint32_t t = std::rotl(km ^ d, rot);
     return ((Ia(t) - Ib(t)) + Ic(t)) ^ Id(t);
 }
+// Type 2 with Km already xored into the input.
+[[gnu::always_inline]] inline uint32_t F2Keyed(uint32_t keyed, int rot) {
+    const uint32_t t = std::rotl(keyed, rot);
+    return ((Ia(t) - Ib(t)) + Ic(t)) ^ Id(t);
+}
 [[gnu::always_inline]] inline uint32_t F3(uint32_t d, uint32_t km, int rot) {
     const uint32_t t = std::rotl(km - d, rot);
     return ((Ia(t) + Ib(t)) ^ Ic(t)) - Id(t);
@@ -44,7 +50,9 @@ namespace cast128_detail {
 
 }  // namespace cast128_detail
 
-// left/right in, (R16, L16) out.
+// left/right in, (R16, L16) out. Rounds run in the order of types 1, 2, 3, 1, 2, 3, ...
+// A type-2 round starts with Km xor its input, and its input is the other half xor the
+// previous round's f: xoring Km into the other half first takes one step off the chain.
 [[gnu::always_inline]] inline void Cast128EncryptBlock(const Cast128Schedule& k, uint32_t& left,
                                                        uint32_t& right) {
     using namespace cast128_detail;
@@ -52,26 +60,29 @@ namespace cast128_detail {
     const uint8_t* q = k.rotation;
     uint32_t l = left;
     uint32_t r = right;
-    l ^= F1(r, m[0], q[0]);
-    r ^= F2(l, m[1], q[1]);
-    l ^= F3(r, m[2], q[2]);
-    r ^= F1(l, m[3], q[3]);
-    l ^= F2(r, m[4], q[4]);
-    r ^= F3(l, m[5], q[5]);
-    l ^= F1(r, m[6], q[6]);
-    r ^= F2(l, m[7], q[7]);
-    l ^= F3(r, m[8], q[8]);
-    r ^= F1(l, m[9], q[9]);
-    l ^= F2(r, m[10], q[10]);
-    r ^= F3(l, m[11], q[11]);
-    l ^= F1(r, m[12], q[12]);
-    r ^= F2(l, m[13], q[13]);
-    l ^= F3(r, m[14], q[14]);
+    uint32_t f;
+#define SARVEL_CAST_THREE(a, b, n)                        \
+    f = F1(b, m[n], q[n]);                                \
+    {                                                     \
+        const uint32_t keyed = m[n + 1] ^ a;              \
+        a ^= f;                                           \
+        f = F2Keyed(keyed ^ f, q[n + 1]);                 \
+    }                                                     \
+    b ^= f;                                               \
+    a ^= F3(b, m[n + 2], q[n + 2]);
+    SARVEL_CAST_THREE(l, r, 0)   // rounds 1..3
+    SARVEL_CAST_THREE(r, l, 3)   // rounds 4..6
+    SARVEL_CAST_THREE(l, r, 6)   // rounds 7..9
+    SARVEL_CAST_THREE(r, l, 9)   // rounds 10..12
+    SARVEL_CAST_THREE(l, r, 12)  // rounds 13..15
+#undef SARVEL_CAST_THREE
     r ^= F1(l, m[15], q[15]);
     left = r;
     right = l;
 }
 
+// Rounds 16 down to 1, types 1, 3, 2, 1, 3, 2, ...; the type-2 rounds take the same
+// shortcut as in encryption.
 [[gnu::always_inline]] inline void Cast128DecryptBlock(const Cast128Schedule& k, uint32_t& left,
                                                        uint32_t& right) {
     using namespace cast128_detail;
@@ -79,22 +90,23 @@ namespace cast128_detail {
     const uint8_t* q = k.rotation;
     uint32_t l = left;
     uint32_t r = right;
+    uint32_t f;
     l ^= F1(r, m[15], q[15]);
-    r ^= F3(l, m[14], q[14]);
-    l ^= F2(r, m[13], q[13]);
-    r ^= F1(l, m[12], q[12]);
-    l ^= F3(r, m[11], q[11]);
-    r ^= F2(l, m[10], q[10]);
-    l ^= F1(r, m[9], q[9]);
-    r ^= F3(l, m[8], q[8]);
-    l ^= F2(r, m[7], q[7]);
-    r ^= F1(l, m[6], q[6]);
-    l ^= F3(r, m[5], q[5]);
-    r ^= F2(l, m[4], q[4]);
-    l ^= F1(r, m[3], q[3]);
-    r ^= F3(l, m[2], q[2]);
-    l ^= F2(r, m[1], q[1]);
-    r ^= F1(l, m[0], q[0]);
+#define SARVEL_CAST_THREE_BACK(a, b, n)                   \
+    f = F3(b, m[n], q[n]);                                \
+    {                                                     \
+        const uint32_t keyed = m[n - 1] ^ a;              \
+        a ^= f;                                           \
+        f = F2Keyed(keyed ^ f, q[n - 1]);                 \
+    }                                                     \
+    b ^= f;                                               \
+    a ^= F1(b, m[n - 2], q[n - 2]);
+    SARVEL_CAST_THREE_BACK(r, l, 14)  // rounds 15..13
+    SARVEL_CAST_THREE_BACK(l, r, 11)  // rounds 12..10
+    SARVEL_CAST_THREE_BACK(r, l, 8)   // rounds 9..7
+    SARVEL_CAST_THREE_BACK(l, r, 5)   // rounds 6..4
+    SARVEL_CAST_THREE_BACK(r, l, 2)   // rounds 3..1
+#undef SARVEL_CAST_THREE_BACK
     left = r;
     right = l;
 }

@@ -58,6 +58,28 @@ void encryptCbc(uint32_t chain[2], size_t length, uint8_t* buffer, Encipher enci
     chain[1] = c1;
 }
 
+// Blowfish CBC encryption with the whitening folded across blocks: r is kept without its
+// final P[17], so the next block's left input is (plaintext ^ P[0] ^ P[17]) ^ r, one xor
+// on the chain instead of two.
+template <typename Halves>
+void blowfishEncryptCbc(const BlowfishSchedule& k, uint32_t chain[2], size_t length,
+                        uint8_t* buffer) {
+    const uint32_t p17 = k.P[17];
+    const uint32_t whitening = k.P[0] ^ p17;
+    uint32_t r = chain[0] ^ p17;
+    uint32_t l = chain[1];
+    for (size_t blocks = length / 8; blocks > 0; --blocks, buffer += 8) {
+        const uint32_t nextLeft = (Halves::load(buffer) ^ whitening) ^ r;
+        r = Halves::load(buffer + 4) ^ l;
+        l = nextLeft;
+        BlowfishRounds(k, l, r);
+        Halves::store(r ^ p17, buffer);
+        Halves::store(l, buffer + 4);
+    }
+    chain[0] = r ^ p17;
+    chain[1] = l;
+}
+
 // CBC decryption: deciphering does not depend on the previous block's result, so four
 // blocks go through the cipher together; the register only enters the final xor.
 template <typename Halves, typename Decipher, typename Decipher4>
@@ -129,12 +151,10 @@ void CipherContext::SetChain(const uint8_t iv[8]) {
 }
 
 void CipherContext::BlowfishEncryptCbc(bool legacy, size_t length, uint8_t* buffer) {
-    const BlowfishSchedule& k = tables_->blowfish;
-    auto encipher = [&k](uint32_t& l, uint32_t& r) { BlowfishEncryptBlock(k, l, r); };
     if (legacy) {
-        encryptCbc<LittleEndianHalves>(ChainRegister, length, buffer, encipher);
+        blowfishEncryptCbc<LittleEndianHalves>(tables_->blowfish, ChainRegister, length, buffer);
     } else {
-        encryptCbc<BigEndianHalves>(ChainRegister, length, buffer, encipher);
+        blowfishEncryptCbc<BigEndianHalves>(tables_->blowfish, ChainRegister, length, buffer);
     }
 }
 
