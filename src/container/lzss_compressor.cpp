@@ -19,15 +19,38 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
+// The 8 bytes as a number that orders like the bytes compared one by one.
+uint64_t ByteOrderKey(uint64_t loaded) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return __builtin_bswap64(loaded);
+    } else {
+        return loaded;
+    }
+}
+
+// Index of the first byte in which two loaded words differ (they must differ).
+unsigned FirstDifference(uint64_t a, uint64_t b) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<unsigned>(std::countr_zero(a ^ b)) >> 3;
+    } else {
+        return static_cast<unsigned>(std::countl_zero(a ^ b)) >> 3;
+    }
+}
+
 }  // namespace
 
 struct LzssCompressor::State {
     // Ring and mirror: bytes N..N+F-2 repeat the first F-1 bytes of the ring, so an 18-byte
     // comparison never wraps.
     uint8_t text[kLzssN + kLzssF - 1];
-    uint16_t lson[kLzssN + 1];
-    uint16_t rson[kLzssN + 257];  // entries N+1..N+256 are the roots of the 256 trees
+    // Children of node p: child[2p] is the right child, child[2p + 1] the left one, so
+    // that the search picks a side by index rather than by branch. Nodes N+1..N+256 are
+    // the roots of the 256 trees (only their right child is used).
+    uint16_t child[2 * (kLzssN + 257)];
     uint16_t dad[kLzssN + 1];
+
+    uint16_t& rson(unsigned p) { return child[2 * p]; }
+    uint16_t& lson(unsigned p) { return child[2 * p + 1]; }
 
     uint16_t matchPosition;
     uint16_t matchLength;
@@ -61,10 +84,9 @@ struct LzssCompressor::State {
 
 void LzssCompressor::State::Reset() {
     std::memset(text, 0, sizeof text);
-    std::memset(lson, 0, sizeof lson);
-    std::memset(rson, 0, sizeof rson);
+    std::memset(child, 0, sizeof child);
     std::memset(dad, 0, sizeof dad);
-    for (unsigned i = kLzssN + 1; i <= kLzssN + 256; ++i) rson[i] = kLzssNil;
+    for (unsigned i = kLzssN + 1; i <= kLzssN + 256; ++i) rson(i) = kLzssNil;
     for (unsigned i = 0; i < kLzssN; ++i) dad[i] = kLzssNil;
     matchPosition = 0;
     matchLength = 0;
@@ -110,68 +132,89 @@ void LzssCompressor::State::FlushCode() {
 
 // Inserts the string at r into its tree and finds the longest match for it among the
 // strings already there. An equally long match further down keeps the earlier node.
+//
+// The walk loads both children of a node, and the first bytes of both, while the node itself
+// is still being compared, so that each step waits for one load rather than two.
 void LzssCompressor::State::InsertNode(unsigned r) {
     const uint8_t* key = &text[r];
-    unsigned p = kLzssN + 1 + key[0];
-    int cmp = 1;
-    rson[r] = lson[r] = kLzssNil;
-    matchLength = 0;
-    unsigned count = 0;
+    const uint64_t head = Load64(key + 1);
+    const uint64_t headOrder = ByteOrderKey(head);
+    const unsigned root = kLzssN + 1 + key[0];
+    rson(r) = lson(r) = kLzssNil;
+    unsigned length = 0;
+    unsigned position = matchPosition;
+    unsigned count = 1;
+    unsigned p = rson(root);
+    if (p == kLzssNil) {
+        rson(root) = static_cast<uint16_t>(r);
+        dad[r] = static_cast<uint16_t>(root);
+        matchLength = 0;
+        probes = 1;
+        return;
+    }
+    uint64_t nodeHead = Load64(&text[p] + 1);
     for (;;) {
-        ++count;
-        if (cmp >= 0) {
-            if (rson[p] == kLzssNil) {
-                rson[p] = static_cast<uint16_t>(r);
-                dad[r] = static_cast<uint16_t>(p);
-                break;
-            }
-            p = rson[p];
-        } else {
-            if (lson[p] == kLzssNil) {
-                lson[p] = static_cast<uint16_t>(r);
-                dad[r] = static_cast<uint16_t>(p);
-                break;
-            }
-            p = lson[p];
-        }
-        // Compare bytes 1..17; i ends as the count of equal bytes including byte 0.
-        const uint8_t* other = &text[p];
+        // A missing child is NIL = 4096, whose "first bytes" are still inside the window.
+        const unsigned right = child[2 * p];
+        const unsigned left = child[2 * p + 1];
+        const uint64_t rightHead = Load64(&text[right] + 1);
+        const uint64_t leftHead = Load64(&text[left] + 1);
+
+        // Compare bytes 1..17: i is the count of equal bytes including byte 0, and side
+        // tells whether the new string sorts below the node's at the first difference.
         unsigned i;
-        uint64_t diff = Load64(key + 1) ^ Load64(other + 1);
-        if constexpr (std::endian::native == std::endian::little) {
-            if (diff != 0) {
-                i = 1 + static_cast<unsigned>(std::countr_zero(diff) >> 3);
-            } else if ((diff = Load64(key + 9) ^ Load64(other + 9)) != 0) {
-                i = 9 + static_cast<unsigned>(std::countr_zero(diff) >> 3);
-            } else {
-                i = key[17] == other[17] ? kLzssF : 17;
-            }
+        unsigned side = 0;
+        if (head != nodeHead) {
+            i = 1 + FirstDifference(head, nodeHead);
+            side = headOrder < ByteOrderKey(nodeHead);
         } else {
-            (void)diff;
-            for (i = 1; i < kLzssF && key[i] == other[i]; ++i) {
+            const uint8_t* other = &text[p];
+            const uint64_t tail = Load64(key + 9);
+            const uint64_t otherTail = Load64(other + 9);
+            if (tail != otherTail) {
+                i = 9 + FirstDifference(tail, otherTail);
+                side = ByteOrderKey(tail) < ByteOrderKey(otherTail);
+            } else if (key[17] != other[17]) {
+                i = 17;
+                side = key[17] < other[17];
+            } else {
+                i = kLzssF;
             }
         }
-        cmp = i < kLzssF ? int{key[i]} - int{other[i]} : 0;
-        if (i > matchLength) {
-            matchPosition = static_cast<uint16_t>(p);
-            matchLength = static_cast<uint16_t>(i);
+        if (i > length) {
+            position = p;
+            length = i;
             if (i >= kLzssF) {
                 // Same 18 bytes: the new node takes the old one's place.
                 dad[r] = dad[p];
-                lson[r] = lson[p];
-                rson[r] = rson[p];
-                dad[lson[p]] = static_cast<uint16_t>(r);
-                dad[rson[p]] = static_cast<uint16_t>(r);
-                if (rson[dad[p]] == p) {
-                    rson[dad[p]] = static_cast<uint16_t>(r);
+                lson(r) = lson(p);
+                rson(r) = rson(p);
+                dad[lson(p)] = static_cast<uint16_t>(r);
+                dad[rson(p)] = static_cast<uint16_t>(r);
+                if (rson(dad[p]) == p) {
+                    rson(dad[p]) = static_cast<uint16_t>(r);
                 } else {
-                    lson[dad[p]] = static_cast<uint16_t>(r);
+                    lson(dad[p]) = static_cast<uint16_t>(r);
                 }
                 dad[p] = kLzssNil;
                 break;
             }
         }
+        ++count;
+        // Pick the side by masking: which side comes next is a coin toss for the branch
+        // predictor.
+        const uint64_t mask = uint64_t{0} - side;
+        const unsigned next = right ^ ((right ^ left) & static_cast<unsigned>(mask));
+        if (next == kLzssNil) {
+            child[2 * p + side] = static_cast<uint16_t>(r);
+            dad[r] = static_cast<uint16_t>(p);
+            break;
+        }
+        p = next;
+        nodeHead = rightHead ^ ((rightHead ^ leftHead) & mask);
     }
+    matchPosition = static_cast<uint16_t>(position);
+    matchLength = static_cast<uint16_t>(length);
     probes = static_cast<uint16_t>(count);
     if (count >= kSplayTrigger) Splay(r);
 }
@@ -179,29 +222,29 @@ void LzssCompressor::State::InsertNode(unsigned r) {
 void LzssCompressor::State::DeleteNode(unsigned p) {
     if (dad[p] == kLzssNil) return;
     unsigned q;
-    if (rson[p] == kLzssNil) {
-        q = lson[p];
-    } else if (lson[p] == kLzssNil) {
-        q = rson[p];
+    if (rson(p) == kLzssNil) {
+        q = lson(p);
+    } else if (lson(p) == kLzssNil) {
+        q = rson(p);
     } else {
-        q = lson[p];
-        if (rson[q] != kLzssNil) {
+        q = lson(p);
+        if (rson(q) != kLzssNil) {
             do {
-                q = rson[q];
-            } while (rson[q] != kLzssNil);
-            rson[dad[q]] = lson[q];
-            dad[lson[q]] = dad[q];
-            lson[q] = lson[p];
-            dad[lson[p]] = static_cast<uint16_t>(q);
+                q = rson(q);
+            } while (rson(q) != kLzssNil);
+            rson(dad[q]) = lson(q);
+            dad[lson(q)] = dad[q];
+            lson(q) = lson(p);
+            dad[lson(p)] = static_cast<uint16_t>(q);
         }
-        rson[q] = rson[p];
-        dad[rson[p]] = static_cast<uint16_t>(q);
+        rson(q) = rson(p);
+        dad[rson(p)] = static_cast<uint16_t>(q);
     }
     dad[q] = dad[p];
-    if (rson[dad[p]] == p) {
-        rson[dad[p]] = static_cast<uint16_t>(q);
+    if (rson(dad[p]) == p) {
+        rson(dad[p]) = static_cast<uint16_t>(q);
     } else {
-        lson[dad[p]] = static_cast<uint16_t>(q);
+        lson(dad[p]) = static_cast<uint16_t>(q);
     }
     dad[p] = kLzssNil;
 }
@@ -211,21 +254,21 @@ void LzssCompressor::State::DeleteNode(unsigned p) {
 void LzssCompressor::State::Rotate(unsigned x) {
     const unsigned p = dad[x];
     const unsigned g = dad[p];
-    if (lson[p] == x) {
-        lson[p] = rson[x];
-        dad[rson[x]] = static_cast<uint16_t>(p);
-        rson[x] = static_cast<uint16_t>(p);
+    if (lson(p) == x) {
+        lson(p) = rson(x);
+        dad[rson(x)] = static_cast<uint16_t>(p);
+        rson(x) = static_cast<uint16_t>(p);
     } else {
-        rson[p] = lson[x];
-        dad[lson[x]] = static_cast<uint16_t>(p);
-        lson[x] = static_cast<uint16_t>(p);
+        rson(p) = lson(x);
+        dad[lson(x)] = static_cast<uint16_t>(p);
+        lson(x) = static_cast<uint16_t>(p);
     }
     dad[p] = static_cast<uint16_t>(x);
     dad[x] = static_cast<uint16_t>(g);
-    if (g > kLzssN || rson[g] == p) {
-        rson[g] = static_cast<uint16_t>(x);
+    if (g > kLzssN || rson(g) == p) {
+        rson(g) = static_cast<uint16_t>(x);
     } else {
-        lson[g] = static_cast<uint16_t>(x);
+        lson(g) = static_cast<uint16_t>(x);
     }
 }
 
@@ -238,8 +281,8 @@ void LzssCompressor::State::Splay(unsigned x) {
             Rotate(x);
             return;
         }
-        const bool xLeft = lson[p] == x;
-        const bool pLeft = lson[g] == p;
+        const bool xLeft = lson(p) == x;
+        const bool pLeft = lson(g) == p;
         if (xLeft == pLeft) {
             Rotate(p);  // zig-zig
             Rotate(x);
