@@ -230,10 +230,10 @@ constexpr auto makeKernelTable(std::index_sequence<I...>) {
 
 constexpr auto kKernels = makeKernelTable(std::make_index_sequence<kMontMaxWords>{});
 
-Kernels kernelsForWords(size_t words) {
+Kernels kernelsForWords(size_t words, MontgomeryKernels choice) {
 #ifdef SARVEL_HAVE_MULX_KERNELS
     static const bool mulx = __builtin_cpu_supports("bmi2");
-    if (mulx) {
+    if (mulx && choice == MontgomeryKernels::Fastest) {
         switch (words) {
             case 8: return {&montMulMulx<8>, &montSquareMulx<8>};
             case 16: return {&montMulMulx<16>, &montSquareMulx<16>};
@@ -241,6 +241,8 @@ Kernels kernelsForWords(size_t words) {
             default: break;
         }
     }
+#else
+    (void)choice;
 #endif
     return kKernels[words - 1];
 }
@@ -254,7 +256,7 @@ u64 negInverse(u64 m0) {
 
 }  // namespace
 
-bool MontgomeryModulus::init(const uint32_t* modulus, size_t n) {
+bool MontgomeryModulus::init(const uint32_t* modulus, size_t n, MontgomeryKernels kernels) {
     n = std::min(n, 2 * kMontMaxWords);
     limbs32_ = MpSignificantLimbs(modulus, n);
     if (limbs32_ == 0 || (modulus[0] & 1) == 0) return false;
@@ -263,9 +265,9 @@ bool MontgomeryModulus::init(const uint32_t* modulus, size_t n) {
     std::copy(modulus, modulus + limbs32_, m32_);
     for (size_t i = 0; i < words_; ++i) m_[i] = u64{m32_[2 * i]} | (u64{m32_[2 * i + 1]} << 32);
     n0_ = negInverse(m_[0]);
-    const Kernels kernels = kernelsForWords(words_);
-    mul_ = kernels.mul;
-    square_ = kernels.square;
+    const Kernels chosen = kernelsForWords(words_, kernels);
+    mul_ = chosen.mul;
+    square_ = chosen.square;
     return true;
 }
 

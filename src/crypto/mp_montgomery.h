@@ -10,11 +10,16 @@ namespace sarvel {
 
 constexpr size_t kMontMaxWords = 24;  // 1536 bits
 
+// Which kernels to use: the fastest the processor runs, or the portable ones (tests check
+// both on any machine).
+enum class MontgomeryKernels { Fastest, Portable };
+
 class MontgomeryModulus {
 public:
     // Sets up the modulus from its first n 32-bit limbs. Returns false, and must not be used,
     // when the modulus is even or zero.
-    bool init(const uint32_t* modulus, size_t n);
+    bool init(const uint32_t* modulus, size_t n,
+              MontgomeryKernels kernels = MontgomeryKernels::Fastest);
 
     size_t words() const { return words_; }
 
