@@ -82,6 +82,37 @@ std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& lab
     return std::nullopt;
 }
 
+Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<OptionSpec>& specs) {
+    auto takesValue = [&](const std::string& arg) {
+        for (const OptionSpec& spec : specs) {
+            if (!spec.takesValue) continue;
+            if (arg == std::string("--") + spec.longName) return true;
+            if (spec.shortName != 0 && arg == std::string("-") + spec.shortName) return true;
+        }
+        return false;
+    };
+    Arguments options, labels;
+    bool ended = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (!ended && arg == "--") {
+            ended = true;
+            continue;
+        }
+        const bool label = arg.size() == 9 && arg[0] == '-' && ParseKeyLabel(arg).has_value();
+        if (ended || (label && (i == 0 || !takesValue(arguments[i - 1])))) {
+            labels.push_back(arg);
+        } else {
+            options.push_back(arg);
+        }
+    }
+    if (labels.empty()) return options;
+    // The labels follow the other arguments; their order among themselves is kept.
+    options.push_back("--");
+    options.insert(options.end(), labels.begin(), labels.end());
+    return options;
+}
+
 void addEncryptKeyOptions(std::vector<OptionSpec>& specs) {
     specs.push_back({'r', "recipient", true});
     specs.push_back({0, "ring", true});

@@ -47,6 +47,10 @@ private:
     PoolRandom pool_;
 };
 
+// Key labels of 512-bit keys start with "-" ("-0123ABCD"); standing alone they are moved
+// behind a "--", so that the option parser takes them as arguments, not as options.
+Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<OptionSpec>& specs);
+
 // -r/--recipient LABEL (repeatable), --ring RING, --sign LABEL.
 void addEncryptKeyOptions(std::vector<OptionSpec>& specs);
 

@@ -189,7 +189,7 @@ int runKeys(const Arguments& arguments) {
     };
     addCommonOptions(specs);
     OptionParser options(specs);
-    if (!options.parse(arguments)) return usageError("keys", options.error());
+    if (!options.parse(LabelsAsArguments(arguments, specs))) return usageError("keys", options.error());
     if (options.has("help")) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;

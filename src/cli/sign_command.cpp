@@ -74,7 +74,7 @@ int runSign(const Arguments& arguments) {
     };
     addCommonOptions(specs);
     OptionParser options(specs);
-    if (!options.parse(arguments)) return usageError("sign", options.error());
+    if (!options.parse(LabelsAsArguments(arguments, specs))) return usageError("sign", options.error());
     if (options.has("help")) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
