@@ -36,16 +36,41 @@ struct BlowfishSBoxes {
     ((((s).s0[(x) >> 24] + (s).s1[((x) >> 16) & 0xFF]) ^ (s).s2[SecondByte(x)]) + \
      (s).s3[(x) & 0xFF])
 
+namespace blowfish_detail {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Processors with BMI2 can shift and rotate into a fresh register, so the two bytes that
+// start each round need no copy first. Only for code reached after a BMI2 check.
+[[gnu::always_inline]] inline uint32_t FBmi2(const BlowfishSBoxes& s, uint32_t x) {
+    uint64_t top;
+    uint32_t rotated;
+    asm("shrx %2, %1, %k0" : "=r"(top) : "r"(x), "r"(24u));
+    asm("rorx $16, %1, %0" : "=r"(rotated) : "r"(x));
+    return ((s.s0[top] + s.s1[rotated & 0xFF]) ^ s.s2[SecondByte(x)]) + s.s3[x & 0xFF];
+}
+#endif
+
+template <bool Bmi2>
+[[gnu::always_inline]] inline uint32_t F(const BlowfishSBoxes& s, uint32_t x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (Bmi2) return FBmi2(s, x);
+#endif
+    return SARVEL_BF_F(s, x);
+}
+
+}  // namespace blowfish_detail
+
 // The sixteen rounds without the outer whitening: l must already carry P[0], and on return
 // the outputs are left = r ^ P[17], right = l. Chaining loops keep the P[17] of one block
 // and the P[0] of the next together, off the critical path.
+template <bool Bmi2 = false>
 [[gnu::always_inline]] inline void BlowfishRounds(const BlowfishSchedule& k, uint32_t& l, uint32_t& r) {
     const uint32_t* p = k.P;
     const BlowfishSBoxes s(k);
 #pragma GCC unroll 8
     for (int i = 1; i < 17; i += 2) {
-        r = (r ^ p[i]) ^ SARVEL_BF_F(s, l);
-        l = (l ^ p[i + 1]) ^ SARVEL_BF_F(s, r);
+        r = (r ^ p[i]) ^ blowfish_detail::F<Bmi2>(s, l);
+        l = (l ^ p[i + 1]) ^ blowfish_detail::F<Bmi2>(s, r);
     }
 }
 

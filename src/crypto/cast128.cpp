@@ -70,7 +70,8 @@ void Cast128KeySetup(Cast128Schedule& schedule, const uint8_t key[16]) {
     schedulePass(x, rotations);
     for (int n = 0; n < 16; ++n) {
         schedule.Kr[n] = static_cast<uint8_t>(rotations[n] & 31);
-        schedule.rotation[n] = static_cast<uint8_t>((schedule.Kr[n] + 16) & 31);
+        schedule.rotation16[n] = static_cast<uint8_t>((schedule.Kr[n] + 16) & 31);
+        schedule.rotation8[n] = static_cast<uint8_t>((schedule.Kr[n] + 8) & 31);
     }
     secureZero(&x, sizeof(x));
     secureZero(rotations, sizeof(rotations));

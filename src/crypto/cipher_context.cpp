@@ -61,7 +61,7 @@ void encryptCbc(uint32_t chain[2], size_t length, uint8_t* buffer, Encipher enci
 // Blowfish CBC encryption with the whitening folded across blocks: r is kept without its
 // final P[17], so the next block's left input is (plaintext ^ P[0] ^ P[17]) ^ r, one xor
 // on the chain instead of two.
-template <typename Halves>
+template <typename Halves, bool Bmi2>
 void blowfishEncryptCbc(const BlowfishSchedule& k, uint32_t chain[2], size_t length,
                         uint8_t* buffer) {
     const uint32_t p17 = k.P[17];
@@ -72,12 +72,26 @@ void blowfishEncryptCbc(const BlowfishSchedule& k, uint32_t chain[2], size_t len
         const uint32_t nextLeft = (Halves::load(buffer) ^ whitening) ^ r;
         r = Halves::load(buffer + 4) ^ l;
         l = nextLeft;
-        BlowfishRounds(k, l, r);
+        BlowfishRounds<Bmi2>(k, l, r);
         Halves::store(r ^ p17, buffer);
         Halves::store(l, buffer + 4);
     }
     chain[0] = r ^ p17;
     chain[1] = l;
+}
+
+// The encryption rounds have a faster x86-64 form for processors with BMI2.
+#if defined(__x86_64__) && defined(__GNUC__)
+constexpr bool kHaveBmi2Rounds = true;
+using CastBmi2Layout = cast128_detail::Rotated8Bmi2;
+#else
+constexpr bool kHaveBmi2Rounds = false;
+using CastBmi2Layout = cast128_detail::Rotated16;
+#endif
+
+bool useBmi2Rounds() {
+    static const bool use = kHaveBmi2Rounds && CpuHasBmi2();
+    return use;
 }
 
 // CBC decryption: deciphering does not depend on the previous block's result, so four
@@ -151,10 +165,14 @@ void CipherContext::SetChain(const uint8_t iv[8]) {
 }
 
 void CipherContext::BlowfishEncryptCbc(bool legacy, size_t length, uint8_t* buffer) {
+    const BlowfishSchedule& k = tables_->blowfish;
+    const bool bmi2 = useBmi2Rounds();
     if (legacy) {
-        blowfishEncryptCbc<LittleEndianHalves>(tables_->blowfish, ChainRegister, length, buffer);
+        bmi2 ? blowfishEncryptCbc<LittleEndianHalves, true>(k, ChainRegister, length, buffer)
+             : blowfishEncryptCbc<LittleEndianHalves, false>(k, ChainRegister, length, buffer);
     } else {
-        blowfishEncryptCbc<BigEndianHalves>(tables_->blowfish, ChainRegister, length, buffer);
+        bmi2 ? blowfishEncryptCbc<BigEndianHalves, true>(k, ChainRegister, length, buffer)
+             : blowfishEncryptCbc<BigEndianHalves, false>(k, ChainRegister, length, buffer);
     }
 }
 
@@ -171,8 +189,14 @@ void CipherContext::BlowfishDecryptCbc(bool legacy, size_t length, uint8_t* buff
 
 void CipherContext::CastEncryptCbc(size_t length, uint8_t* buffer) {
     const Cast128Schedule& k = tables_->cast;
-    encryptCbc<BigEndianHalves>(ChainRegister, length, buffer,
-                                [&k](uint32_t& l, uint32_t& r) { Cast128EncryptBlock(k, l, r); });
+    if (useBmi2Rounds()) {
+        encryptCbc<BigEndianHalves>(ChainRegister, length, buffer, [&k](uint32_t& l, uint32_t& r) {
+            Cast128EncryptBlock<CastBmi2Layout>(k, l, r);
+        });
+    } else {
+        encryptCbc<BigEndianHalves>(ChainRegister, length, buffer,
+                                    [&k](uint32_t& l, uint32_t& r) { Cast128EncryptBlock(k, l, r); });
+    }
 }
 
 void CipherContext::CastDecryptCbc(size_t length, uint8_t* buffer) {

@@ -18,4 +18,8 @@ namespace sarvel {
 #endif
 }
 
+// Whether the processor has BMI2 (shifts and rotations into a fresh register), which the
+// x86-64 forms of the Blowfish and CAST-128 encryption rounds use.
+bool CpuHasBmi2();
+
 }  // namespace sarvel
