@@ -191,10 +191,10 @@ public:
 int main(int argc, char** argv) {
     // Defaults for a side-by-side run; anything on the command line comes after and wins.
     std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=9";
+    std::string reps = "--benchmark_repetitions=21";
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_display_aggregates_only=true";
-    std::string minTime = "--benchmark_min_time=0.05";
+    std::string minTime = "--benchmark_min_time=0.02";
     args.insert(args.begin() + 1, {reps.data(), interleave.data(), aggregates.data(), minTime.data()});
     int count = static_cast<int>(args.size());
 
