@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "bench_corpus.h"
@@ -26,10 +27,29 @@ using namespace sarvel;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 
-double Seconds(const std::function<void()>& run) {
+// Processor time (user + system) of this process and of the commands it ran: on a shared,
+// busy machine wall-clock time mostly measures waiting for a core.
+double CpuSeconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    }
+    return total;
+}
+
+struct Timing {
+    std::vector<double> wall, cpu;
+};
+
+void Measure(Timing& timing, const std::function<void()>& run) {
+    const double cpu = CpuSeconds();
     const auto start = Clock::now();
     run();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    timing.wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    timing.cpu.push_back(CpuSeconds() - cpu);
 }
 
 double Median(std::vector<double> v) {
@@ -104,40 +124,45 @@ int main(int argc, char** argv) {
     Bytes packed(corpus.size() + corpus.size() / 8 + 64), zpacked(compressBound(corpus.size()));
     Bytes back(corpus.size());
     size_t oursSize = 0, zlibSize = 0, gzipSize = 0;
-    std::vector<double> oc, od, zc, zd, gc;
+    Timing oc, od, zc, zd, gc;
     for (int round = 0; round < rounds; ++round) {
-        oc.push_back(Seconds([&] { oursSize = OursCompress(corpus, packed); }));
-        zc.push_back(Seconds([&] { zlibSize = ZlibCompress(corpus, zpacked); }));
+        Measure(oc, [&] { oursSize = OursCompress(corpus, packed); });
+        Measure(zc, [&] { zlibSize = ZlibCompress(corpus, zpacked); });
         if (haveGzip) {
-            gc.push_back(Seconds([&] {
+            Measure(gc, [&] {
                 const std::string cmd = "gzip -6 -c " + file + " > " + file + ".gz";
                 if (std::system(cmd.c_str()) != 0) std::abort();
-            }));
+            });
         }
-        od.push_back(Seconds([&] {
+        Measure(od, [&] {
             if (OursExpand(packed, oursSize, back) != corpus.size()) std::abort();
-        }));
+        });
         benchmark::DoNotOptimize(back.data());
         if (back != corpus) std::abort();
-        zd.push_back(Seconds([&] {
+        Measure(zd, [&] {
             if (ZlibExpand(zpacked, zlibSize, back) != corpus.size()) std::abort();
-        }));
+        });
     }
     if (haveGzip) gzipSize = FileSize(file + ".gz");
     std::system(("rm -rf " + std::string(dir)).c_str());
 
     const double size = static_cast<double>(corpus.size()) / (1 << 20);
     auto speed = [&](const std::vector<double>& t) { return size / Median(t); };
-    std::printf("LZSS on a %zu MiB mixed corpus, %d interleaved rounds, medians\n", mib, rounds);
-    std::printf("%-28s %10s %10s %8s\n", "", "MiB/s", "peer MiB/s", "ratio");
-    std::printf("%-28s %10.1f %10.1f %7.2fx  goal 1.0x %s\n", "compress vs zlib -6", speed(oc),
-                speed(zc), speed(oc) / speed(zc), speed(oc) >= speed(zc) ? "met" : "MISSED");
-    if (haveGzip) {
-        std::printf("%-28s %10.1f %10.1f %7.2fx\n", "compress vs gzip -6 (cmd)", speed(oc),
-                    speed(gc), speed(oc) / speed(gc));
-    }
-    std::printf("%-28s %10.1f %10.1f %7.2fx  goal 1.0x %s\n", "expand vs zlib inflate", speed(od),
-                speed(zd), speed(od) / speed(zd), speed(od) >= speed(zd) ? "met" : "MISSED");
+    std::printf("LZSS on a %zu MiB mixed corpus, %d interleaved rounds, medians in MiB/s\n", mib,
+                rounds);
+    std::printf("%-26s %9s %9s %7s  %9s %9s %7s\n", "", "cpu ours", "peer", "ratio", "wall ours",
+                "peer", "ratio");
+    auto row = [&](const char* name, const Timing& ours, const Timing& peer, bool goal) {
+        const double cpuRatio = speed(ours.cpu) / speed(peer.cpu);
+        std::printf("%-26s %9.1f %9.1f %6.2fx  %9.1f %9.1f %6.2fx", name, speed(ours.cpu),
+                    speed(peer.cpu), cpuRatio, speed(ours.wall), speed(peer.wall),
+                    speed(ours.wall) / speed(peer.wall));
+        if (goal) std::printf("  goal 1.0x (cpu) %s", cpuRatio >= 1.0 ? "met" : "MISSED");
+        std::printf("\n");
+    };
+    row("compress vs zlib -6", oc, zc, true);
+    if (haveGzip) row("compress vs gzip -6 (cmd)", oc, gc, false);
+    row("expand vs zlib inflate", od, zd, true);
     std::printf("compressed size: ours %.1f%%, zlib -6 %.1f%%", 100.0 * oursSize / corpus.size(),
                 100.0 * zlibSize / corpus.size());
     if (haveGzip) std::printf(", gzip -6 %.1f%%", 100.0 * gzipSize / corpus.size());
