@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStyle>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -132,50 +131,30 @@ EditorPage::EditorPage(Interaction& ui, FileDialogs& dialogs, ShellDirectories& 
 EditorPage::~EditorPage() = default;
 
 void EditorPage::buildToolbar(QWidget* bar) {
-    QStyle* look = style();
-    const auto tool = [bar](const char* name, const QString& text, const QString& hint,
-                            const QIcon& icon, void (EditorPage::*command)(), EditorPage* page) {
+    const auto tool = [bar, this](const char* name, const QString& text, const QString& hint,
+                                  void (EditorPage::*command)()) {
         auto* button = new QToolButton(bar);
         button->setObjectName(name);
         button->setText(text);
         button->setToolTip(hint);
-        button->setIcon(icon);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::TabFocus);
-        if (command) connect(button, &QToolButton::clicked, page, command);
+        if (command) connect(button, &QToolButton::clicked, this, command);
         return button;
     };
-    const auto themed = [](const char* name, const QIcon& fallback) {
-        return QIcon::fromTheme(name, fallback);
-    };
-    EditorNewSB = tool("EditorNewSB", "New", "Clear editor",
-                       themed("document-new", look->standardIcon(QStyle::SP_FileIcon)),
-                       &EditorPage::EditorNew, this);
-    EditorOpenSB = tool("EditorOpenSB", "Open", "Open a file",
-                        themed("document-open", look->standardIcon(QStyle::SP_DialogOpenButton)),
-                        &EditorPage::EditorOpen, this);
-    EditorSaveSB = tool("EditorSaveSB", "Save", "Save file",
-                        themed("document-save", look->standardIcon(QStyle::SP_DialogSaveButton)),
-                        &EditorPage::EditorSave, this);
-    EditorSetupSB = tool("EditorSetupSB", "Setup", "Setup printer",
-                         themed("document-print-preview", QIcon()), &EditorPage::EditorSetup, this);
-    EditorPrintSB = tool("EditorPrintSB", "Print", "Print file", themed("document-print", QIcon()),
-                         &EditorPage::EditorPrint, this);
-    EditorCutSB = tool("EditorCutSB", "Cut", "Cut text", themed("edit-cut", QIcon()),
-                       &EditorPage::EditorCut, this);
-    EditorCopySB = tool("EditorCopySB", "Copy", "Copy text", themed("edit-copy", QIcon()),
-                        &EditorPage::EditorCopy, this);
-    EditorPasteSB = tool("EditorPasteSB", "Paste", "Paste text", themed("edit-paste", QIcon()),
-                         &EditorPage::EditorPaste, this);
-    EditorDeleteSB = tool("EditorDeleteSB", "Delete", "Delete text",
-                          themed("edit-delete", look->standardIcon(QStyle::SP_TrashIcon)),
-                          &EditorPage::EditorDelete, this);
-    EditorSelectAllSB = tool("EditorSelectAllSB", "Select All", "Select all text",
-                             themed("edit-select-all", QIcon()), &EditorPage::EditorSelectAll, this);
-    EditorHelpSB = tool("EditorHelpSB", "Help", "Help on the editor",
-                        themed("help-contents", look->standardIcon(QStyle::SP_DialogHelpButton)),
-                        nullptr, this);
+    EditorNewSB = tool("EditorNewSB", "&New", "Clear editor", &EditorPage::EditorNew);
+    EditorOpenSB = tool("EditorOpenSB", "&Open", "Open a file", &EditorPage::EditorOpen);
+    EditorSaveSB = tool("EditorSaveSB", "&Save", "Save file", &EditorPage::EditorSave);
+    EditorSetupSB = tool("EditorSetupSB", "Set&up", "Setup printer", &EditorPage::EditorSetup);
+    EditorPrintSB = tool("EditorPrintSB", "P&rint", "Print file", &EditorPage::EditorPrint);
+    EditorCutSB = tool("EditorCutSB", "Cu&t", "Cut text", &EditorPage::EditorCut);
+    EditorCopySB = tool("EditorCopySB", "&Copy", "Copy text", &EditorPage::EditorCopy);
+    EditorPasteSB = tool("EditorPasteSB", "&Paste", "Paste text", &EditorPage::EditorPaste);
+    EditorDeleteSB = tool("EditorDeleteSB", "&Delete", "Delete text", &EditorPage::EditorDelete);
+    EditorSelectAllSB =
+        tool("EditorSelectAllSB", "Select &All", "Select all text", &EditorPage::EditorSelectAll);
+    EditorHelpSB = tool("EditorHelpSB", "&Help", "Help on the editor", nullptr);
     connect(EditorHelpSB, &QToolButton::clicked, this, [this] { emit helpRequested("editor"); });
     EditorHint = new QLabel("F10=menu", bar);
     EditorHint->setObjectName("EditorHint");

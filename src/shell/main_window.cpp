@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -43,6 +44,7 @@ TForm1::TForm1(Workbench& workbench, Interaction& ui, FileDialogs& dialogs,
     buildPages();
     wireMainPage();
     wireWaitingButtons();
+    applyScreenSize();
     LoadOptions();
     resize(820, 560);
     setMinimumSize(640, 440);
@@ -60,7 +62,10 @@ HelpWindow* TForm1::helpWindow() const { return help_; }
 void TForm1::buildPages() {
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
-    PageControl1->setDocumentMode(false);
+    // The six tabs share the width of the window.
+    PageControl1->setDocumentMode(true);
+    PageControl1->tabBar()->setExpanding(true);
+    PageControl1->tabBar()->setDrawBase(true);
     mainPage = new MainPage(PageControl1);
     encryptPage = new EncryptPage(PageControl1);
     decryptPage = new DecryptPage(PageControl1);
@@ -74,6 +79,20 @@ void TForm1::buildPages() {
     PageControl1->addTab(keysPage, "Keys");
     PageControl1->addTab(editorPage, "Editor");
     setCentralWidget(PageControl1);
+}
+
+// A screen no wider than 80 characters of the editor's font gets a smaller editor font.
+void TForm1::applyScreenSize() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    QPlainTextEdit* editor = editorPage->Editor1;
+    const int eighty = 80 * QFontMetrics(editor->font()).horizontalAdvance('x');
+    smallScreen_ = screen->geometry().width() <= eighty;
+    if (smallScreen_) {
+        QFont font = editor->font();
+        font.setPointSize(9);
+        editor->setFont(font);
+    }
 }
 
 void TForm1::wireMainPage() {
@@ -255,9 +274,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    // The six tabs share the width of the page control.
-    const int tabWidth = qMax(60, PageControl1->width() / 6 - 4);
-    PageControl1->tabBar()->setStyleSheet(QString("QTabBar::tab { width: %1px; }").arg(tabWidth));
+    // Tab width = page control width / 6; the expanding tab bar shares it out evenly, and a
+    // minimum keeps the captions whole in a narrow window.
+    const int tabWidth = PageControl1->width() / 6;
+    PageControl1->tabBar()->setStyleSheet(
+        QString("QTabBar::tab { min-width: %1px; }").arg(qMax(40, tabWidth - 24)));
 }
 
 }  // namespace sarvel

@@ -61,6 +61,7 @@ public:
     // The path the command line handed to the Decrypt page, until the page takes it.
     const std::string& decryptPath() const { return decryptPath_; }
     HelpWindow* helpWindow() const;
+    bool smallScreen() const { return smallScreen_; }
 
     QTabWidget* PageControl1 = nullptr;
     MainPage* mainPage = nullptr;
@@ -82,6 +83,7 @@ protected:
 
 private:
     void buildPages();
+    void applyScreenSize();
     void wireMainPage();
     void wireWaitingButtons();
     void applyPageSettings();
@@ -96,6 +98,7 @@ private:
     bool commandLineDone_;
     bool minimizeAtStart_;
     bool shown_ = false;
+    bool smallScreen_ = false;
     std::string decryptPath_;
     KeySelector* keySelector_ = nullptr;
     TrusteeEditor* trusteeEditor_ = nullptr;
