@@ -29,6 +29,7 @@ public:
     void SetSessionKey(Algorithm algorithm, const uint8_t sessionKey[20]);
 
     // The verifier stored in container headers, as the 16-bit number the header holds.
+    // It uses the stream state, so StartStream must follow before anything is enciphered.
     uint16_t KeyCheck(const uint8_t checkIv[8]);
 
     // Starts an independent stream from its 8 stored bytes (chaining register, or the public
