@@ -19,7 +19,18 @@ if [ ! -x "$sarvel" ]; then
 fi
 have() { command -v "$1" >/dev/null 2>&1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/sarvel-bench-XXXXXX") || exit 1
+# The files live in memory when there is room (BENCH_TMP overrides): the shared disk's noise
+# would otherwise swamp the programs being compared.
+base=${BENCH_TMP:-}
+if [ -z "$base" ]; then
+  base=${TMPDIR:-/tmp}
+  shm_free=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 {print $4}')
+  if [ -n "$shm_free" ] && [ "$shm_free" -gt $(((big_mib * 2 + size_mib * 3 + 512) * 1024)) ]; then
+    base=/dev/shm
+  fi
+fi
+work=$(mktemp -d "$base/sarvel-bench-XXXXXX") || exit 1
+echo "Working in $base"
 trap 'rm -rf "$work"' EXIT
 export GNUPGHOME="$work/gnupg"
 mkdir -m 700 "$GNUPGHOME"

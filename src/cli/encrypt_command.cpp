@@ -159,6 +159,7 @@ std::string readChoices(const OptionParser& options, EncryptChoices& choices) {
         std::optional<long> pieces = parseCount(*split, kMaxSplitPieces);
         if (!pieces || *pieces < 2) return "--split needs a number of pieces from 2 to 99";
         if (!armor) return "--split needs --armor";
+        if (choices.toStandardOutput) return "--split needs an output file";
         choices.split = static_cast<int>(*pieces);
     }
     request.target = sfx ? EncryptTarget::SelfExtract

@@ -4,6 +4,7 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "cli/key_options.h"
 #include "cli/open_container.h"
 
 namespace sarvel::cli {
@@ -14,6 +15,9 @@ constexpr const char* kHelp =
     "List the entries of a QEX container (binary, ASCII, or a split set from its .P01).\n"
     "Each line: name, size, compression ratio, date, CRC-32.\n"
     "\n"
+    "      --ring RING         public-key files: the key ring with your key\n"
+    "      --key LABEL         your key, when the ring holds several of the recipients\n"
+    "      --trustee LABEL     open with trustee keys instead, one option per trustee\n"
     "      --password-file F   read the password from F (needed for encrypted headers)\n"
     "      --password-fd N     the same from descriptor N\n"
     "  -q, --quiet             no messages\n"
@@ -24,6 +28,7 @@ constexpr const char* kHelp =
 int runList(const Arguments& arguments) {
     std::vector<OptionSpec> specs;
     addCommonOptions(specs);
+    addDecryptKeyOptions(specs);
     OptionParser options(specs);
     if (!options.parse(arguments)) return usageError("list", options.error());
     if (options.has("help")) {
@@ -39,6 +44,8 @@ int runList(const Arguments& arguments) {
     terminal.quiet = options.has("quiet");
     TerminalInteraction ui(terminal, std::move(*passwords));
     DecryptEngine engine(ui);
+    DecryptKeys keys;
+    keys.beforeOpen(options, engine);
     if (!openContainer(engine, ui, options.positionals().front())) return kExitFailure;
 
     const ContainerInfo info = engine.info();

@@ -5,6 +5,7 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "cli/key_options.h"
 #include "cli/open_container.h"
 
 namespace sarvel::cli {
@@ -15,6 +16,9 @@ constexpr const char* kHelp =
     "Decrypt every entry of a QEX container without writing it and check its CRC-32.\n"
     "Exit status 1 when any entry fails.\n"
     "\n"
+    "      --ring RING         public-key files: the key ring with your key\n"
+    "      --key LABEL         your key, when the ring holds several of the recipients\n"
+    "      --trustee LABEL     open with trustee keys instead, one option per trustee\n"
     "      --password-file F   read the password from F\n"
     "      --password-fd N     the same from descriptor N\n"
     "  -q, --quiet             no result message\n"
@@ -25,6 +29,7 @@ constexpr const char* kHelp =
 int runTest(const Arguments& arguments) {
     std::vector<OptionSpec> specs;
     addCommonOptions(specs);
+    addDecryptKeyOptions(specs);
     OptionParser options(specs);
     if (!options.parse(arguments)) return usageError("test", options.error());
     if (options.has("help")) {
@@ -40,7 +45,10 @@ int runTest(const Arguments& arguments) {
     terminal.quiet = options.has("quiet");
     TerminalInteraction ui(terminal, std::move(*passwords));
     DecryptEngine engine(ui);
+    DecryptKeys keys;
+    keys.beforeOpen(options, engine);
     if (!openContainer(engine, ui, options.positionals().front())) return kExitFailure;
+    keys.afterOpen(engine, options.positionals().front(), ui);
 
     DecryptRequest request;
     for (size_t i = 0; i < engine.entries().size(); ++i) request.selected.push_back(i);

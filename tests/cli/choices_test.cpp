@@ -127,6 +127,7 @@ TEST_F(Choices, UsageErrorsExitTwo) {
         {"encrypt", "-o", "x.qex", "--armor", "--sfx", "data.bin"},
         {"encrypt", "-o", "x.qex", "--split", "3", "data.bin"},
         {"encrypt", "-o", "x.qex", "--armor", "--split", "100", "data.bin"},
+        {"encrypt", "-o", "-", "--armor", "--split", "2", "data.bin"},
         {"encrypt", "-o", "x.qex", "--password-file"},
         {"encrypt", "-o", "x.qex", "--password-file", "pw", "--password-fd", "3", "data.bin"},
         {"encrypt", "-o", "x.qex", "--compress=yes", "data.bin"},
