@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
+#include <thread>
 
 #include "cli_harness.h"
 
@@ -221,6 +223,37 @@ TEST_F(Choices, HostileEntryNamesStayInsideTheFolder) {
         }
         fs::remove_all(dir.path() / "work");
     }
+}
+
+// Ctrl-C while the container is written: the run is cancelled and leaves nothing behind.
+TEST_F(Choices, InterruptCancelsAndRemovesTheOutput) {
+    fs::create_directory(dir.path() / "slow");
+    writeFile(dir.path() / "slow" / "big.bin", randomBytes(32 << 20, 9));
+    const pid_t child = startProgram(sarvelPath(),
+                                     {"encrypt", "-z", "-a", "cascade", "-o", "big.qex",
+                                      "--password-file", "../pw", "big.bin"},
+                                     dir.path() / "slow");
+    ASSERT_GT(child, 0);
+    // Wait until the output is being written (its temporary file appears beside the input).
+    auto outputStarted = [&] {
+        for (const auto& e : fs::directory_iterator(dir.path() / "slow")) {
+            const std::string name = e.path().filename().string();
+            if (name == "big.qex" || name.rfind(".big.qex", 0) == 0) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 2000 && !outputStarted(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child, SIGINT);
+    RunResult r = finish(child, dir.path() / "slow");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Encryption cancelled"), std::string::npos) << r.err;
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path() / "slow")) {
+        left.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(left, std::set<std::string>{"big.bin"});
 }
 
 }  // namespace

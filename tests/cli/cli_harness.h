@@ -69,9 +69,9 @@ private:
     fs::path path_;
 };
 
-// Runs program with arguments in folder cwd; stdin receives input.
-inline RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                            const fs::path& cwd, const std::string& input = "") {
+// Starts program with arguments in folder cwd; stdin receives input. Collect it with finish().
+inline pid_t startProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const fs::path& cwd, const std::string& input = "") {
     const fs::path in = cwd / ".stdin", out = cwd / ".stdout", err = cwd / ".stderr";
     writeFile(in, input);
     const pid_t child = ::fork();
@@ -92,17 +92,24 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    return child;
+}
+
+inline RunResult finish(pid_t child, const fs::path& cwd) {
     RunResult result;
     int status = 0;
     if (child > 0 && ::waitpid(child, &status, 0) == child) {
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    result.out = readFile(out);
-    result.err = readFile(err);
-    fs::remove(in);
-    fs::remove(out);
-    fs::remove(err);
+    result.out = readFile(cwd / ".stdout");
+    result.err = readFile(cwd / ".stderr");
+    for (const char* name : {".stdin", ".stdout", ".stderr"}) fs::remove(cwd / name);
     return result;
+}
+
+inline RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const fs::path& cwd, const std::string& input = "") {
+    return finish(startProgram(program, arguments, cwd, input), cwd);
 }
 
 inline RunResult sarvel(const std::vector<std::string>& arguments, const fs::path& cwd,
