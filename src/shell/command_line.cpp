@@ -66,7 +66,8 @@ HandOver PlanHandOver(const std::vector<std::string>& paths, const std::string& 
     if (!plan.path.empty()) {
         plan.files.push_back(plan.path);
     } else {
-        for (const std::string& file : paths) plan.files.push_back(longPathName(file, startDirectory));
+        for (const std::string& file : paths)
+            plan.files.push_back(longPathName(file, startDirectory));
     }
     return plan;
 }

@@ -161,9 +161,9 @@ void TConfigForm::SelectClick() {
         ui_.message(Box::Information, "Selecting a key is not available yet.", Buttons::Ok);
         return;
     }
-    const auto choice = keySelector_->SelectKey(this, "Select default public key",
-                                                KRPanel->text().toStdString(),
-                                                KIDPanel->text().toStdString());
+    const auto choice =
+        keySelector_->SelectKey(this, "Select default public key", KRPanel->text().toStdString(),
+                                KIDPanel->text().toStdString());
     KRPanel->setText(choice ? QString::fromStdString(choice->ring) : QString());
     KIDPanel->setText(choice ? QString::fromStdString(choice->keyId) : QString());
 }
@@ -174,9 +174,9 @@ void TConfigForm::ClearClick() {
 }
 
 void TConfigForm::BrowseClick() {
-    const QString chosen = dialogs_.openFileName(
-        this, "Select e-mail program", QString::fromStdString(dirs_.lastDir),
-        "All files (*);;Program files (*.exe *.com *.bat *.sh)");
+    const QString chosen =
+        dialogs_.openFileName(this, "Select e-mail program", QString::fromStdString(dirs_.lastDir),
+                              "All files (*);;Program files (*.exe *.com *.bat *.sh)");
     if (chosen.isEmpty()) return;
     dirs_.lastDir = QFileInfo(chosen).absolutePath().toStdString();
     EMail->setText(chosen);

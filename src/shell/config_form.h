@@ -23,7 +23,7 @@ struct ShellDirectories;
 
 class TConfigForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     TConfigForm(Options& options, ShellDirectories& dirs, Interaction& ui, FileDialogs& dialogs,
                 QWidget* parent = nullptr);
 
@@ -55,13 +55,13 @@ public:
     QPushButton* TrusteesBtn = nullptr;
     QPushButton* OKBtn = nullptr;
 
-public slots:
+  public slots:
     void done(int result) override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     Options& options_;
     ShellDirectories& dirs_;
     Interaction& ui_;

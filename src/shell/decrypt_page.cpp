@@ -53,8 +53,8 @@ DecryptPage::DecryptPage(QWidget* parent) : QWidget(parent) {
     DecryptCloseBtn = MakeButton(DecryptPanel, "DecryptCloseBtn", "&Close", "Close the QEX file");
     DecryptHelpBtn = MakeButton(DecryptPanel, "DecryptHelpBtn", "&Help", "Help on decrypting");
     auto* buttons = new QHBoxLayout(DecryptPanel);
-    for (QPushButton* button : {DecryptOpenBtn, DecryptSelectBtn, DecryptDecryptBtn,
-                                DecryptCloseBtn, DecryptHelpBtn}) {
+    for (QPushButton* button :
+         {DecryptOpenBtn, DecryptSelectBtn, DecryptDecryptBtn, DecryptCloseBtn, DecryptHelpBtn}) {
         buttons->addWidget(button);
     }
     // Nothing is open yet.

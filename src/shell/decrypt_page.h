@@ -13,7 +13,7 @@ namespace sarvel {
 
 class DecryptPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit DecryptPage(QWidget* parent = nullptr);
 
     QLabel* DecryptLabel = nullptr;

@@ -83,7 +83,10 @@ bool PrintText(QPrinter& printer, const QStringList& lines) {
 
 EditorPage::EditorPage(Interaction& ui, FileDialogs& dialogs, ShellDirectories& dirs,
                        QWidget* parent)
-    : QWidget(parent), ui_(ui), dialogs_(dialogs), dirs_(dirs),
+    : QWidget(parent),
+      ui_(ui),
+      dialogs_(dialogs),
+      dirs_(dirs),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName("EditorPage");
     Editor1 = new QPlainTextEdit(this);
@@ -220,9 +223,13 @@ bool EditorPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QString EditorPage::fileName() const { return EditorPanel3->text(); }
+QString EditorPage::fileName() const {
+    return EditorPanel3->text();
+}
 
-void EditorPage::setFileName(const QString& path) { EditorPanel3->setText(path); }
+void EditorPage::setFileName(const QString& path) {
+    EditorPanel3->setText(path);
+}
 
 QStringList EditorPage::lines() const {
     QStringList result;
@@ -233,9 +240,8 @@ QStringList EditorPage::lines() const {
 }
 
 bool EditorPage::saveAs(const QString& directory) {
-    const QString chosen =
-        dialogs_.saveFileName(this, "Save As", directory, QFileInfo(fileName()).fileName(),
-                              kEditorFilter);
+    const QString chosen = dialogs_.saveFileName(this, "Save As", directory,
+                                                 QFileInfo(fileName()).fileName(), kEditorFilter);
     if (chosen.isEmpty()) return false;
     if (!saveFile(chosen)) return false;
     setFileName(chosen);

@@ -28,7 +28,7 @@ bool PrintText(QPrinter& printer, const QStringList& lines);
 
 class EditorPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     EditorPage(Interaction& ui, FileDialogs& dialogs, ShellDirectories& dirs,
                QWidget* parent = nullptr);
     ~EditorPage() override;
@@ -85,13 +85,13 @@ public:
     QAction* MenuPaste = nullptr;
     QAction* MenuDelete = nullptr;
 
-signals:
+  signals:
     void helpRequested(const QString& topic);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildToolbar(QWidget* bar);
     void buildMenu();
     // The save dialog of New, Open's question and Save; true when the text was saved.

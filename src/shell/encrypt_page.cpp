@@ -35,8 +35,8 @@ EncryptPage::EncryptPage(QWidget* parent) : QWidget(parent) {
         MakeButton(EncryptPanel, "EncryptEncryptBtn", "&Encrypt", "Encrypt the source");
     EncryptHelpBtn = MakeButton(EncryptPanel, "EncryptHelpBtn", "&Help", "Help on encrypting");
     auto* buttons = new QHBoxLayout(EncryptPanel);
-    for (QPushButton* button : {EncryptAddBtn, EncryptRemoveBtn, EncryptClearBtn,
-                                EncryptEncryptBtn, EncryptHelpBtn}) {
+    for (QPushButton* button :
+         {EncryptAddBtn, EncryptRemoveBtn, EncryptClearBtn, EncryptEncryptBtn, EncryptHelpBtn}) {
         buttons->addWidget(button);
     }
     // An empty list: only Add works until files arrive.

@@ -13,7 +13,7 @@ namespace sarvel {
 
 class EncryptPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit EncryptPage(QWidget* parent = nullptr);
 
     QLabel* EncryptLabel = nullptr;

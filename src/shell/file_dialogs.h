@@ -10,11 +10,10 @@ class QWidget;
 namespace sarvel {
 
 // The filter of the editor's open and save dialogs.
-inline const char* const kEditorFilter =
-    "All files (*);;Text files (*.txt);;Sarvel files (*.qex)";
+inline const char* const kEditorFilter = "All files (*);;Text files (*.txt);;Sarvel files (*.qex)";
 
 class FileDialogs {
-public:
+  public:
     virtual ~FileDialogs() = default;
     // Each returns the chosen path, or an empty string when the user cancels.
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& directory,
@@ -27,7 +26,7 @@ public:
 
 // The system's own dialogs.
 class SystemFileDialogs : public FileDialogs {
-public:
+  public:
     QString openFileName(QWidget* parent, const QString& title, const QString& directory,
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& directory,

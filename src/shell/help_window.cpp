@@ -33,7 +33,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
 }
 
 QStringList HelpWindow::topics() {
-    return {"main", "encrypt", "decrypt", "wipe", "keymgmt",
+    return {"main",   "encrypt",   "decrypt",   "wipe",      "keymgmt",
             "editor", "configure", "createkey", "recipients"};
 }
 

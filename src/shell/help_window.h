@@ -10,7 +10,7 @@ namespace sarvel {
 
 class HelpWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit HelpWindow(QWidget* parent = nullptr);
 
     // Shows the window at the topic; false (and the contents page) for an unknown topic.

@@ -45,7 +45,9 @@ bool knownCommand(const QString& command) {
 
 }  // namespace
 
-QString DefaultInstanceName() { return QString("sarvel3-%1").arg(::getuid()); }
+QString DefaultInstanceName() {
+    return QString("sarvel3-%1").arg(::getuid());
+}
 
 QByteArray EncodeInstanceRequest(const InstanceRequest& request) {
     QString text = request.command + '\n';
@@ -90,7 +92,9 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
     });
 }
 
-InstanceServer::~InstanceServer() { server_->close(); }
+InstanceServer::~InstanceServer() {
+    server_->close();
+}
 
 bool InstanceServer::listen(const QString& name) {
     // A live instance answers a connection. Ask first: binding with owner-only access puts

@@ -41,7 +41,7 @@ bool SendInstanceRequest(const QString& name, const InstanceRequest& request,
 
 class InstanceServer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit InstanceServer(QObject* parent = nullptr);
     ~InstanceServer() override;
 
@@ -49,12 +49,12 @@ public:
     // another instance answers on the name (the caller should hand over to it instead).
     bool listen(const QString& name);
 
-signals:
+  signals:
     void activateRequested(const QStringList& arguments);
     void minimizeRequested();
     void closeRequested();
 
-private:
+  private:
     void serve(QLocalSocket* socket);
 
     QLocalServer* server_ = nullptr;

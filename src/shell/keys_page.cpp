@@ -28,14 +28,16 @@ KeysPage::KeysPage(QWidget* parent) : QWidget(parent) {
     KeyRingDefaultBtn =
         MakeButton(KeyRingPanel, "KeyRingDefaultBtn", "De&fault", "Open default key ring");
     auto* ringButtons = new QHBoxLayout(KeyRingPanel);
-    for (QPushButton* button : {KeyRingNewBtn, KeyRingOpenBtn, KeyRingCloseBtn, KeyRingDefaultBtn}) {
+    for (QPushButton* button :
+         {KeyRingNewBtn, KeyRingOpenBtn, KeyRingCloseBtn, KeyRingDefaultBtn}) {
         ringButtons->addWidget(button);
     }
 
     KeyPanel = new QGroupBox("Public keys", this);
     KeyPanel->setObjectName("KeyPanel");
     KeyCreateBtn = MakeButton(KeyPanel, "KeyCreateBtn", "C&reate", "Create a new public key");
-    KeyToEditorBtn = MakeButton(KeyPanel, "KeyToEditorBtn", "E&xport", "Copy selected keys to editor");
+    KeyToEditorBtn =
+        MakeButton(KeyPanel, "KeyToEditorBtn", "E&xport", "Copy selected keys to editor");
     KeyFromEditorBtn =
         MakeButton(KeyPanel, "KeyFromEditorBtn", "&Import", "Add new keys from editor");
     KeyDeleteBtn = MakeButton(KeyPanel, "KeyDeleteBtn", "&Delete", "Delete selected keys");
@@ -44,9 +46,11 @@ KeysPage::KeysPage(QWidget* parent) : QWidget(parent) {
         keyButtons->addWidget(button);
     }
 
-    Signature = MakeRadioGroup(this, "Signature", "Signature", {"Disk file", "Editor", "Clipboard"});
+    Signature =
+        MakeRadioGroup(this, "Signature", "Signature", {"Disk file", "Editor", "Clipboard"});
     KeySignBtn = MakeButton(this, "KeySignBtn", "&Sign", "Sign document with selected key");
-    KeyVerifyBtn = MakeButton(this, "KeyVerifyBtn", "&Verify", "Verify signature with selected key");
+    KeyVerifyBtn =
+        MakeButton(this, "KeyVerifyBtn", "&Verify", "Verify signature with selected key");
     KeyHelpBtn = MakeButton(this, "KeyHelpBtn", "&Help", "Help on keys");
     auto* signButtons = new QVBoxLayout;
     signButtons->addWidget(KeySignBtn);

@@ -13,7 +13,7 @@ namespace sarvel {
 
 class KeysPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit KeysPage(QWidget* parent = nullptr);
 
     QLabel* KeyLabel = nullptr;

@@ -10,7 +10,7 @@ namespace sarvel {
 
 class MainPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MainPage(QWidget* parent = nullptr);
 
     QWidget* MainPanel1 = nullptr;  // title and version

@@ -57,7 +57,9 @@ TForm1::TForm1(Workbench& workbench, Interaction& ui, FileDialogs& dialogs,
 
 TForm1::~TForm1() = default;
 
-HelpWindow* TForm1::helpWindow() const { return help_; }
+HelpWindow* TForm1::helpWindow() const {
+    return help_;
+}
 
 void TForm1::buildPages() {
     PageControl1 = new QTabWidget(this);
@@ -224,17 +226,16 @@ void TForm1::addToEncryptList(const std::vector<std::string>& files) {
     qint64 bytes = 0;
     for (int i = 0; i < list->count(); ++i) bytes += QFileInfo(list->item(i)->text()).size();
     const int count = list->count();
-    encryptPage->EncryptLabel->setText(QString("%1 file%2, %3 bytes")
-                                           .arg(count)
-                                           .arg(count == 1 ? "" : "s")
-                                           .arg(bytes));
+    encryptPage->EncryptLabel->setText(
+        QString("%1 file%2, %3 bytes").arg(count).arg(count == 1 ? "" : "s").arg(bytes));
 }
 
 void TForm1::secondStart(const QStringList& arguments) {
     bringToFront();
     std::vector<std::string> paths;
     for (const QString& argument : arguments) {
-        if (argument != "-minimized" && argument != "--minimized") paths.push_back(argument.toStdString());
+        if (argument != "-minimized" && argument != "--minimized")
+            paths.push_back(argument.toStdString());
     }
     if (!paths.empty()) handOver(paths);
 }

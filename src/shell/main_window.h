@@ -29,7 +29,7 @@ struct Workbench;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     enum Page { MainTab, EncryptTab, DecryptTab, WipeTab, KeysTab, EditorTab };
 
     TForm1(Workbench& workbench, Interaction& ui, FileDialogs& dialogs,
@@ -71,17 +71,17 @@ public:
     KeysPage* keysPage = nullptr;
     EditorPage* editorPage = nullptr;
 
-signals:
+  signals:
     // The configuration dialog has closed: the hot key must be registered again.
     void configurationChanged();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void buildPages();
     void applyScreenSize();
     void wireMainPage();

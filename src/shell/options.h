@@ -8,8 +8,8 @@
 namespace sarvel {
 
 struct Options {
-    bool dirStart = false;          // "Start in last directory"
-    bool saveOptions = false;       // "Save settings on exit"
+    bool dirStart = false;     // "Start in last directory"
+    bool saveOptions = false;  // "Save settings on exit"
     bool ctrlHotKey = false;
     bool altHotKey = false;
     bool shiftHotKey = false;
@@ -26,7 +26,7 @@ struct Options {
     std::string defaultKeyRing;
     std::string defaultKeyId;
     std::string emailProgram;
-    uint8_t trusteeThreshold = 0;   // from the trustee file; 0 switches trustees off
+    uint8_t trusteeThreshold = 0;  // from the trustee file; 0 switches trustees off
 };
 
 // The radio-group indexes and the pass count that live in the main window's controls.

@@ -18,7 +18,7 @@ constexpr size_t kShortValue = 5;
 constexpr size_t kLongValue = 4096;
 
 class Reader {
-public:
+  public:
     explicit Reader(const ProfileFile& profile) : profile_(profile) {}
 
     std::string text(const char* key, size_t room) const {
@@ -44,7 +44,7 @@ public:
     }
     std::string string(const char* key) const { return text(key, kLongValue); }
 
-private:
+  private:
     const ProfileFile& profile_;
 };
 
@@ -53,7 +53,9 @@ bool isDirectory(const std::string& path) {
     return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
-const char* boolText(bool value) { return value ? "true" : "false"; }
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
 
 }  // namespace
 

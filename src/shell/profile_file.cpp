@@ -63,7 +63,8 @@ ProfileFile ProfileFile::Parse(std::string_view text) {
         const std::string_view body = trim(raw);
         if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
             section = lower(trim(body.substr(1, body.size() - 2)));
-        } else if (!body.empty() && body.front() != ';' && body.find('=') != std::string_view::npos) {
+        } else if (!body.empty() && body.front() != ';' &&
+                   body.find('=') != std::string_view::npos) {
             line.key = lower(trim(body.substr(0, body.find('='))));
         }
         line.section = section;
@@ -84,8 +85,7 @@ std::optional<std::string> ProfileFile::value(std::string_view section,
     return std::nullopt;
 }
 
-void ProfileFile::setValue(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void ProfileFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
     const std::string s = lower(section), k = lower(key);
     // A line break would start a new line of the file: keep only the first line of the value.
     value = value.substr(0, value.find_first_of("\r\n"));
@@ -119,7 +119,9 @@ std::string ProfileFile::text() const {
     return out;
 }
 
-bool ProfileFile::save(const std::string& path) const { return WriteFileAtomically(path, text()); }
+bool ProfileFile::save(const std::string& path) const {
+    return WriteFileAtomically(path, text());
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
     namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 namespace sarvel {
 
 class ProfileFile {
-public:
+  public:
     // Reads the file; a missing or unreadable file gives an empty profile.
     static ProfileFile Load(const std::string& path);
     static ProfileFile Parse(std::string_view text);
@@ -27,7 +27,7 @@ public:
     // the folder when needed. Returns false when anything fails; the old file is then intact.
     bool save(const std::string& path) const;
 
-private:
+  private:
     struct Line {
         std::string raw;      // the line as it stands in the file
         std::string section;  // the section this line belongs to (lower case)

@@ -17,7 +17,7 @@ struct KeyChoice {
     std::string keyId;  // key label: size character and 8 hexadecimal digits
 };
 class KeySelector {
-public:
+  public:
     virtual ~KeySelector() = default;
     // Shows the dialog with the given caption, preset to ring and keyId. Nothing when the
     // user picks no key.
@@ -28,14 +28,14 @@ public:
 
 // The trustee dialog of the configuration dialog's "Trustees".
 class TrusteeEditor {
-public:
+  public:
     virtual ~TrusteeEditor() = default;
     virtual void EditTrustees(QWidget* parent) = 0;
 };
 
 // Where the paths given on the command line go.
 class HandOverTarget {
-public:
+  public:
     virtual ~HandOverTarget() = default;
     // The Encrypt page's list, source "File list" already chosen.
     virtual void AddCommandLineFiles(const std::vector<std::string>& files) = 0;

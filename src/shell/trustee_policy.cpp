@@ -21,7 +21,9 @@ std::array<uint8_t, 4> checkValue(const TrusteeRecord& record) {
 
 }  // namespace
 
-std::string TrusteePolicyPath() { return JoinPath(ProgramDirectory(), "sarvel3.cfg"); }
+std::string TrusteePolicyPath() {
+    return JoinPath(ProgramDirectory(), "sarvel3.cfg");
+}
 
 TrusteeRecord EncodeTrusteePolicy(const TrusteePolicy& policy) {
     TrusteeRecord record{};

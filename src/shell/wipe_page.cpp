@@ -23,9 +23,9 @@ WipePage::WipePage(QWidget* parent) : QWidget(parent) {
     WipeListBox = MakeListBox(this, "WipeListBox");
     WipeListBox->setSortingEnabled(true);
     WipeLabel->setBuddy(WipeListBox);
-    WipeSourceGB = MakeRadioGroup(
-        this, "WipeSourceGB", "Source to wipe",
-        {"Files in list", "Slack in list", "Slack on drive", "Free drive space"});
+    WipeSourceGB =
+        MakeRadioGroup(this, "WipeSourceGB", "Source to wipe",
+                       {"Files in list", "Slack in list", "Slack on drive", "Free drive space"});
     WipeDrive = new QComboBox(this);
     WipeDrive->setObjectName("WipeDrive");
     WipeDrive->setMinimumWidth(150);

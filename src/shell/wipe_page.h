@@ -15,7 +15,7 @@ namespace sarvel {
 
 class WipePage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit WipePage(QWidget* parent = nullptr);
 
     // Fills WipeDrive with the mounted local file systems.

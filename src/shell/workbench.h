@@ -22,7 +22,7 @@ struct Workbench {
     std::string profilePath;  // sarvel.ini
     std::string trusteePath;  // sarvel3.cfg beside the program
     bool hotKeyBusy = false;
-    bool completed = false;   // set when an encryption, Open, Decrypt or signing run ends normally
+    bool completed = false;  // set when an encryption, Open, Decrypt or signing run ends normally
     // The two random sources, owned by the program for its whole run.
     GeneralRandom* general = nullptr;
     RandomBytes* pool = nullptr;

@@ -43,7 +43,7 @@ struct FakeSelector : KeySelector {
 class DialogsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void configurationEditsTheRecord() {
         Options options;
         options.saveOptions = true;
@@ -106,13 +106,16 @@ private slots:
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<bool>("minimum");
         QTest::addColumn<QString>("error");
-        QTest::newRow("mismatch") << "abcdefgh" << "abcdefgX" << true
-                                  << "Password mismatch, try again.";
-        QTest::newRow("short") << "abc" << "abc" << true << "Password is less than 8 characters.";
-        QTest::newRow("empty with minimum") << "" << "" << true
-                                            << "Password is less than 8 characters.";
-        QTest::newRow("empty") << "" << "" << false << "No password entered.";
-        QTest::newRow("short allowed") << "abc" << "abc" << false << "";
+        QTest::newRow("mismatch") << "abcdefgh"
+                                  << "abcdefgX" << true << "Password mismatch, try again.";
+        QTest::newRow("short") << "abc"
+                               << "abc" << true << "Password is less than 8 characters.";
+        QTest::newRow("empty with minimum") << ""
+                                            << "" << true << "Password is less than 8 characters.";
+        QTest::newRow("empty") << ""
+                               << "" << false << "No password entered.";
+        QTest::newRow("short allowed") << "abc"
+                                       << "abc" << false << "";
     }
     void newPasswordRules() {
         QFETCH(QString, password);

@@ -31,7 +31,7 @@ const std::string kQuestion =
 class EditorTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     RecordingInteraction ui_;
     ScriptedFileDialogs dialogs_;
@@ -45,7 +45,7 @@ private:
             .join('|');
     }
 
-private slots:
+  private slots:
     void init() {
         ui_ = RecordingInteraction{};
         dialogs_ = ScriptedFileDialogs{};

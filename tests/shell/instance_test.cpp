@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,7 +40,7 @@ QString uniqueName() {
 class InstanceTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void protocolRoundTrip() {
         const InstanceRequest request{"activate", {"/a b/c.qex", "back\\slash", "two\nlines"}};
         const QByteArray wire = EncodeInstanceRequest(request);
@@ -50,9 +50,9 @@ private slots:
         QCOMPARE(decoded.command, request.command);
         QCOMPARE(decoded.arguments, request.arguments);
 
-        for (const QByteArray& bad : {QByteArray("explode\n\n"), QByteArray("activate\n"),
-                                      QByteArray("close\n/extra\n\n"), QByteArray("\n"),
-                                      QByteArray("activate\n") + QByteArray(70000, 'x') + "\n\n"}) {
+        for (const QByteArray& bad :
+             {QByteArray("explode\n\n"), QByteArray("activate\n"), QByteArray("close\n/extra\n\n"),
+              QByteArray("\n"), QByteArray("activate\n") + QByteArray(70000, 'x') + "\n\n"}) {
             QVERIFY2(!DecodeInstanceRequest(bad, decoded), bad.left(20).constData());
         }
     }

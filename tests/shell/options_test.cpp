@@ -19,7 +19,7 @@ using sarvel::testing::WriteText;
 class OptionsTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     QString profile() const { return dir_.filePath("sarvel/sarvel.ini"); }
 
@@ -28,7 +28,7 @@ private:
         LoadOptions(profile().toStdString(), start, options, dirs, pages);
     }
 
-private slots:
+  private slots:
     void init() {
         QDir(dir_.filePath("sarvel")).removeRecursively();
         QDir().mkpath(dir_.filePath("sarvel"));
@@ -45,7 +45,8 @@ private slots:
                  QString("; written by hand\n[Other]\nDirStart=keep\n\n[Sarvel Options]\n"
                          "DirStart=true\nEMailProgram=/usr/bin/mutt\nKeyDir=/home/u/keys\n"
                          "LastDir=/evil\n"));
-        QCOMPARE(file.value("sarvel options", "emailprogram").value(), std::string("/usr/bin/mutt"));
+        QCOMPARE(file.value("sarvel options", "emailprogram").value(),
+                 std::string("/usr/bin/mutt"));
         QVERIFY(!file.value("Sarvel Options", "Missing"));
     }
 
@@ -106,8 +107,9 @@ private slots:
     }
 
     void pageKeysStayPutWithoutSaveOnExit() {
-        QVERIFY(WriteText(profile(), "[Sarvel Options]\nEncryptSource=2\nAlgorithm=1\n"
-                                     "Compress=true\nSaveOptions=true\n"));
+        QVERIFY(WriteText(profile(),
+                          "[Sarvel Options]\nEncryptSource=2\nAlgorithm=1\n"
+                          "Compress=true\nSaveOptions=true\n"));
         Options options;  // "Save settings on exit" now off
         options.algorithm = 3;
         const PageSettings pages{1, 0, 0, 0, 0, 0, 1};
@@ -178,8 +180,9 @@ private slots:
         options.dirStart = false;
         dirs.lastDir = last;
         QVERIFY(SaveOptions(profile().toStdString(), options, dirs, pages));
-        QCOMPARE(ProfileFile::Load(profile().toStdString()).value(kOptionsSection, "LastDir").value(),
-                 std::string());
+        QCOMPARE(
+            ProfileFile::Load(profile().toStdString()).value(kOptionsSection, "LastDir").value(),
+            std::string());
     }
 
     void trusteeRecordMatchesSha1() {

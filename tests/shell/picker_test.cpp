@@ -15,7 +15,7 @@ using namespace sarvel;
 class PickerTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     std::unique_ptr<TFileDialog1> picker_;
 
@@ -32,7 +32,7 @@ private:
         QTest::mouseRelease(picker_->FileListBox1->viewport(), Qt::LeftButton);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         for (int i = 0; i < 7; ++i) {
             QVERIFY(sarvel::testing::WriteText(dir_.filePath(QString("file%1.txt").arg(i)), "x"));

@@ -11,15 +11,14 @@ using namespace sarvel;
 class RngTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void repeatedKeysDoNotCount_data() {
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<int>("counted");
         QTest::newRow("A B A") << QList<int>{Qt::Key_A, Qt::Key_B, Qt::Key_A} << 3;
         QTest::newRow("A A") << QList<int>{Qt::Key_A, Qt::Key_A} << 1;
-        QTest::newRow("A A B B A") << QList<int>{Qt::Key_A, Qt::Key_A, Qt::Key_B, Qt::Key_B,
-                                                 Qt::Key_A}
-                                   << 3;
+        QTest::newRow("A A B B A")
+            << QList<int>{Qt::Key_A, Qt::Key_A, Qt::Key_B, Qt::Key_B, Qt::Key_A} << 3;
     }
     void repeatedKeysDoNotCount() {
         QFETCH(QList<int>, keys);

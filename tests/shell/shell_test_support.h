@@ -12,7 +12,7 @@
 namespace sarvel::testing {
 
 class ScriptedFileDialogs : public FileDialogs {
-public:
+  public:
     std::deque<QString> answers;  // each dialog takes the front answer; empty means cancel
     QStringList titles;           // every dialog shown, in order
     QStringList directories;
@@ -23,8 +23,8 @@ public:
                          const QString&) override {
         return take(title, directory);
     }
-    QString saveFileName(QWidget*, const QString& title, const QString& directory,
-                         const QString&, const QString&) override {
+    QString saveFileName(QWidget*, const QString& title, const QString& directory, const QString&,
+                         const QString&) override {
         return take(title, directory);
     }
     bool printerSetup(QWidget*, QPrinter&) override {
@@ -32,7 +32,7 @@ public:
         return printerAnswer;
     }
 
-private:
+  private:
     QString take(const QString& title, const QString& directory) {
         titles << title;
         directories << directory;

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include "recording_interaction.h"
@@ -43,7 +44,7 @@ using Paths = std::vector<std::string>;
 class StartupTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     Workbench workbench_;
     RecordingInteraction ui_;
@@ -60,7 +61,7 @@ private:
         return form;
     }
 
-private slots:
+  private slots:
     void init() {
         QFile::remove(dir_.filePath("sarvel.ini"));
         ui_ = RecordingInteraction{};
@@ -74,17 +75,17 @@ private slots:
         const int none = int(HandOver::Page::None), enc = int(HandOver::Page::Encrypt),
                   dec = int(HandOver::Page::Decrypt);
         QTest::newRow("no arguments") << QStringList{} << none << "" << QStringList{};
-        QTest::newRow("qex any case") << QStringList{"/d/Mail.QeX"} << dec << "/d/Mail.QeX"
-                                      << QStringList{};
-        QTest::newRow("first piece") << QStringList{"/d/mail.p01"} << dec << "/d/mail.p01"
-                                     << QStringList{};
-        QTest::newRow("second piece") << QStringList{"/d/mail.p02"} << enc << "/d/mail.p02"
-                                      << QStringList{"/d/mail.p02"};
+        QTest::newRow("qex any case")
+            << QStringList{"/d/Mail.QeX"} << dec << "/d/Mail.QeX" << QStringList{};
+        QTest::newRow("first piece")
+            << QStringList{"/d/mail.p01"} << dec << "/d/mail.p01" << QStringList{};
+        QTest::newRow("second piece")
+            << QStringList{"/d/mail.p02"} << enc << "/d/mail.p02" << QStringList{"/d/mail.p02"};
         QTest::newRow("qex folder") << QStringList{"/d/x.qex/notes"} << enc << "/d/x.qex/notes"
                                     << QStringList{"/d/x.qex/notes"};
-        QTest::newRow("split name") << QStringList{"/home/u/My", "Letter.txt"} << enc
-                                    << "/home/u/My Letter.txt"
-                                    << QStringList{"/home/u/My Letter.txt"};
+        QTest::newRow("split name")
+            << QStringList{"/home/u/My", "Letter.txt"} << enc << "/home/u/My Letter.txt"
+            << QStringList{"/home/u/My Letter.txt"};
         QTest::newRow("split qex") << QStringList{"/home/u/old", "mail.qex"} << dec
                                    << "/home/u/old mail.qex" << QStringList{};
         QTest::newRow("drive paths") << QStringList{"C:/a.txt", "D:/b.txt"} << enc << ""
@@ -116,24 +117,27 @@ private slots:
         auto form = start({});
         QCOMPARE(form->windowTitle(), QString("Sarvel 3.12"));
         QStringList tabs;
-        for (int i = 0; i < form->PageControl1->count(); ++i) tabs << form->PageControl1->tabText(i);
+        for (int i = 0; i < form->PageControl1->count(); ++i)
+            tabs << form->PageControl1->tabText(i);
         QCOMPARE(tabs, (QStringList{"Main", "Encrypt", "Decrypt", "Wipe", "Keys", "Editor"}));
         QCOMPARE(form->PageControl1->currentIndex(), int(TForm1::MainTab));
         const QStringList names = {
-            "MainHelpBtn", "MainExitBtn", "MainConfigBtn", "MainPanel1", "MainPanel2",
-            "EncryptAddBtn", "EncryptRemoveBtn", "EncryptClearBtn", "EncryptEncryptBtn",
-            "EncryptHelpBtn", "EncryptSourceGB", "EncryptTargetGB", "EncryptListBox",
-            "DecryptOpenBtn", "DecryptSelectBtn", "DecryptDecryptBtn", "DecryptCloseBtn",
-            "DecryptHelpBtn", "DecryptSourceGB", "DecryptTargetGB", "DecryptListBox",
-            "WipeListBox", "WipeLabel", "WipeSourceGB", "WipeDrive", "WipeSpinEdit",
-            "WipeCopyBtn", "WipeAddBtn", "WipeRemoveBtn", "WipeClearBtn", "WipeWipeBtn",
-            "WipeHelpBtn", "KeyLabel", "KeyListBox", "KeyRingOpenBtn", "KeyRingCloseBtn",
-            "KeyRingDefaultBtn", "KeyRingNewBtn", "KeyToEditorBtn", "KeyFromEditorBtn",
-            "KeyDeleteBtn", "KeyCreateBtn", "Signature", "KeySignBtn", "KeyVerifyBtn",
-            "KeyHelpBtn", "Editor1", "EditorPanel3", "EditorPanel4", "EditorPanel5",
-            "EditorPanel6", "EditorNewSB", "EditorOpenSB", "EditorSaveSB", "EditorSetupSB",
-            "EditorPrintSB", "EditorCutSB", "EditorCopySB", "EditorPasteSB", "EditorDeleteSB",
-            "EditorSelectAllSB", "EditorHelpSB", "EditorMenu"};
+            "MainHelpBtn",       "MainExitBtn",    "MainConfigBtn",    "MainPanel1",
+            "MainPanel2",        "EncryptAddBtn",  "EncryptRemoveBtn", "EncryptClearBtn",
+            "EncryptEncryptBtn", "EncryptHelpBtn", "EncryptSourceGB",  "EncryptTargetGB",
+            "EncryptListBox",    "DecryptOpenBtn", "DecryptSelectBtn", "DecryptDecryptBtn",
+            "DecryptCloseBtn",   "DecryptHelpBtn", "DecryptSourceGB",  "DecryptTargetGB",
+            "DecryptListBox",    "WipeListBox",    "WipeLabel",        "WipeSourceGB",
+            "WipeDrive",         "WipeSpinEdit",   "WipeCopyBtn",      "WipeAddBtn",
+            "WipeRemoveBtn",     "WipeClearBtn",   "WipeWipeBtn",      "WipeHelpBtn",
+            "KeyLabel",          "KeyListBox",     "KeyRingOpenBtn",   "KeyRingCloseBtn",
+            "KeyRingDefaultBtn", "KeyRingNewBtn",  "KeyToEditorBtn",   "KeyFromEditorBtn",
+            "KeyDeleteBtn",      "KeyCreateBtn",   "Signature",        "KeySignBtn",
+            "KeyVerifyBtn",      "KeyHelpBtn",     "Editor1",          "EditorPanel3",
+            "EditorPanel4",      "EditorPanel5",   "EditorPanel6",     "EditorNewSB",
+            "EditorOpenSB",      "EditorSaveSB",   "EditorSetupSB",    "EditorPrintSB",
+            "EditorCutSB",       "EditorCopySB",   "EditorPasteSB",    "EditorDeleteSB",
+            "EditorSelectAllSB", "EditorHelpSB",   "EditorMenu"};
         for (const QString& name : names) {
             QVERIFY2(form->findChild<QWidget*>(name) != nullptr, qPrintable(name));
         }
@@ -201,8 +205,9 @@ private slots:
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
         QVERIFY(!QFile::exists(dir_.filePath("sarvel.ini")));
-        QCOMPARE(ui_.texts(), std::vector<std::string>{
-                                  "The text in the editor has changed.\rDo you want to save the changes?"});
+        QCOMPARE(ui_.texts(),
+                 std::vector<std::string>{
+                     "The text in the editor has changed.\rDo you want to save the changes?"});
         QCOMPARE(ui_.messages[0].box, Box::Confirmation);
         QCOMPARE(ui_.messages[0].buttons, Buttons::YesNoCancel);
 
@@ -230,6 +235,12 @@ private slots:
         auto form = start({});
         QTest::mouseClick(form->findChild<QPushButton*>("MainHelpBtn"), Qt::LeftButton);
         QVERIFY(form->helpWindow() != nullptr && form->helpWindow()->isVisible());
+        // Every topic the program opens has its page built in.
+        for (const QString& topic : HelpWindow::topics()) {
+            QVERIFY2(form->helpWindow()->showTopic(topic), qPrintable(topic));
+            QVERIFY(!form->helpWindow()->HelpBrowser->documentTitle().isEmpty());
+        }
+        QVERIFY(!form->helpWindow()->showTopic("nonsense"));
         QTest::mouseClick(form->findChild<QPushButton*>("MainExitBtn"), Qt::LeftButton);
         QVERIFY(!form->isVisible());
         QVERIFY(QFile::exists(dir_.filePath("sarvel.ini")));

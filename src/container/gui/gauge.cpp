@@ -68,7 +68,9 @@ Tgauge::Tgauge(QWidget* parent) : QDialog(parent) {
     layout->addWidget(CancelBtn, 0, Qt::AlignHCenter);
 }
 
-void Tgauge::start() { cancelled_ = false; }
+void Tgauge::start() {
+    cancelled_ = false;
+}
 
 void Tgauge::update(const QString& caption, const QString& fileName, int current, int overall) {
     current = qBound(0, current, 100);

@@ -13,7 +13,7 @@ namespace sarvel {
 
 class Tgauge : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Tgauge(QWidget* parent = nullptr);
 
     void start();  // clears the cancel flag
@@ -28,10 +28,10 @@ public:
     QLabel* AllPercent = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-public slots:
+  public slots:
     void reject() override;  // Cancel: raise the flag and close
 
-private:
+  private:
     bool cancelled_ = false;
 };
 

@@ -101,10 +101,11 @@ std::optional<SecureString> PromptPassword(QWidget* parent, std::string_view cap
                                            bool caseSensitive) {
     QDialog dialog(parent);
     dialog.setObjectName("TPW2Form");
-    dialog.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    dialog.setWindowTitle(
+        QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
     QLineEdit* edit = passwordEdit(&dialog, "PasswordEdit");
-    auto* note = new QLabel(caseSensitive ? "Case sensitivity is ON" : "Case sensitivity is OFF",
-                            &dialog);
+    auto* note =
+        new QLabel(caseSensitive ? "Case sensitivity is ON" : "Case sensitivity is OFF", &dialog);
     auto* echo = new QCheckBox("Echo asterisks", &dialog);
     echo->setChecked(true);
     QObject::connect(echo, &QCheckBox::toggled, &dialog, [edit](bool on) {

@@ -31,20 +31,28 @@ QString MessageText(std::string_view text) {
 
 QString BoxCaption(Box box) {
     switch (box) {
-    case Box::Error: return "Error";
-    case Box::Warning: return "Warning";
-    case Box::Information: return "Information";
-    case Box::Confirmation: return "Confirm";
+        case Box::Error:
+            return "Error";
+        case Box::Warning:
+            return "Warning";
+        case Box::Information:
+            return "Information";
+        case Box::Confirmation:
+            return "Confirm";
     }
     return {};
 }
 
 QMessageBox::Icon BoxIcon(Box box) {
     switch (box) {
-    case Box::Error: return QMessageBox::Critical;
-    case Box::Warning: return QMessageBox::Warning;
-    case Box::Information: return QMessageBox::Information;
-    case Box::Confirmation: return QMessageBox::Question;
+        case Box::Error:
+            return QMessageBox::Critical;
+        case Box::Warning:
+            return QMessageBox::Warning;
+        case Box::Information:
+            return QMessageBox::Information;
+        case Box::Confirmation:
+            return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -63,44 +71,56 @@ Reply QtInteraction::message(Box box, std::string_view text, Buttons buttons) {
                        mainWindow_);
     QAbstractButton* all = nullptr;
     switch (buttons) {
-    case Buttons::Ok: dialog.setStandardButtons(QMessageBox::Ok); break;
-    case Buttons::OkCancel: dialog.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case Buttons::YesNo: dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case Buttons::YesNoCancel:
-        dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    case Buttons::YesNoCancelAll:
-        dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        all = dialog.addButton("&All", QMessageBox::YesRole);
-        break;
+        case Buttons::Ok:
+            dialog.setStandardButtons(QMessageBox::Ok);
+            break;
+        case Buttons::OkCancel:
+            dialog.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        case Buttons::YesNo:
+            dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case Buttons::YesNoCancel:
+            dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case Buttons::YesNoCancelAll:
+            dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            all = dialog.addButton("&All", QMessageBox::YesRole);
+            break;
     }
     dialog.exec();
     QAbstractButton* pressed = dialog.clickedButton();
     if (pressed != nullptr && pressed == all) return Reply::All;
     switch (dialog.standardButton(pressed)) {
-    case QMessageBox::Ok: return Reply::Ok;
-    case QMessageBox::Yes: return Reply::Yes;
-    case QMessageBox::No: return Reply::No;
-    default: break;
+        case QMessageBox::Ok:
+            return Reply::Ok;
+        case QMessageBox::Yes:
+            return Reply::Yes;
+        case QMessageBox::No:
+            return Reply::No;
+        default:
+            break;
     }
     // Escape or the close box: the safe answer of the set.
-    return buttons == Buttons::Ok ? Reply::Ok : buttons == Buttons::YesNo ? Reply::No : Reply::Cancel;
+    return buttons == Buttons::Ok      ? Reply::Ok
+           : buttons == Buttons::YesNo ? Reply::No
+                                       : Reply::Cancel;
 }
 
 QDialog* QtInteraction::windowFor(ProgressWindow kind) {
     switch (kind) {
-    case ProgressWindow::Gauge:
-        if (!gauge_) gauge_ = new Tgauge(mainWindow_);
-        return gauge_;
-    case ProgressWindow::Exponentiation:
-        if (!dh_) dh_ = new TDHForm(mainWindow_);
-        return dh_;
-    case ProgressWindow::PrimeSearch:
-        if (!prime_) prime_ = new TPrimeNG(mainWindow_);
-        return prime_;
-    case ProgressWindow::Slack:
-        if (!slack_) slack_ = new Tslack(mainWindow_);
-        return slack_;
+        case ProgressWindow::Gauge:
+            if (!gauge_) gauge_ = new Tgauge(mainWindow_);
+            return gauge_;
+        case ProgressWindow::Exponentiation:
+            if (!dh_) dh_ = new TDHForm(mainWindow_);
+            return dh_;
+        case ProgressWindow::PrimeSearch:
+            if (!prime_) prime_ = new TPrimeNG(mainWindow_);
+            return prime_;
+        case ProgressWindow::Slack:
+            if (!slack_) slack_ = new Tslack(mainWindow_);
+            return slack_;
     }
     return nullptr;
 }
@@ -134,23 +154,23 @@ bool QtInteraction::update(const Progress& state) {
     const QString caption = fromUtf8(state.caption);
     const QString line = fromUtf8(state.line);
     switch (state.window) {
-    case ProgressWindow::Gauge:
-        if (gauge_->cancelled()) return false;
-        gauge_->setWindowTitle(caption);
-        gauge_->update(caption, line, state.current, state.overall);
-        return true;
-    case ProgressWindow::Exponentiation:
-        if (dh_->cancelled()) return false;
-        dh_->update(caption, line, state.current);
-        return true;
-    case ProgressWindow::PrimeSearch:
-        if (prime_->cancelled()) return false;
-        prime_->update(state.primeBits, state.q, state.p);
-        return true;
-    case ProgressWindow::Slack:
-        if (slack_->cancelled()) return false;
-        slack_->update(caption, line);
-        return true;
+        case ProgressWindow::Gauge:
+            if (gauge_->cancelled()) return false;
+            gauge_->setWindowTitle(caption);
+            gauge_->update(caption, line, state.current, state.overall);
+            return true;
+        case ProgressWindow::Exponentiation:
+            if (dh_->cancelled()) return false;
+            dh_->update(caption, line, state.current);
+            return true;
+        case ProgressWindow::PrimeSearch:
+            if (prime_->cancelled()) return false;
+            prime_->update(state.primeBits, state.q, state.p);
+            return true;
+        case ProgressWindow::Slack:
+            if (slack_->cancelled()) return false;
+            slack_->update(caption, line);
+            return true;
     }
     return true;
 }
@@ -184,8 +204,8 @@ std::optional<SecureString> QtInteraction::askPassword(std::string_view caption,
 
 std::optional<std::string> QtInteraction::chooseDirectory(std::string_view title,
                                                           std::string_view startDirectory) {
-    const QString chosen = QFileDialog::getExistingDirectory(mainWindow_, fromUtf8(title),
-                                                             fromUtf8(startDirectory));
+    const QString chosen =
+        QFileDialog::getExistingDirectory(mainWindow_, fromUtf8(title), fromUtf8(startDirectory));
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.toStdString();
 }

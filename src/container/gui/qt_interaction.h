@@ -26,7 +26,7 @@ QString BoxCaption(Box box);
 QMessageBox::Icon BoxIcon(Box box);
 
 class QtInteraction : public Interaction {
-public:
+  public:
     explicit QtInteraction(QWidget* mainWindow = nullptr);
     ~QtInteraction() override;
 
@@ -45,7 +45,7 @@ public:
     // The window the current progress run shows, for tests and for the pages.
     QDialog* progressWindow() const { return active_; }
 
-private:
+  private:
     QDialog* windowFor(ProgressWindow kind);
     bool update(const Progress& state);
     void closeWindow();

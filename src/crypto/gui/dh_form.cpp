@@ -29,7 +29,9 @@ TDHForm::TDHForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(CancelBtn, 0, Qt::AlignHCenter);
 }
 
-void TDHForm::start() { cancelled_ = false; }
+void TDHForm::start() {
+    cancelled_ = false;
+}
 
 void TDHForm::update(const QString& caption, const QString& line, int percent) {
     setWindowTitle(caption);

@@ -12,7 +12,7 @@ namespace sarvel {
 
 class TDHForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TDHForm(QWidget* parent = nullptr);
 
     void update(const QString& caption, const QString& line, int percent);
@@ -23,10 +23,10 @@ public:
     QProgressBar* DHMeter = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-public slots:
+  public slots:
     void reject() override;
 
-private:
+  private:
     bool cancelled_ = false;
 };
 

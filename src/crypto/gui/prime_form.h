@@ -14,7 +14,7 @@ struct PrimeRow;
 
 class TPrimeNG : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TPrimeNG(QWidget* parent = nullptr);
 
     // On show: counts "0", q "Working", p empty.
@@ -33,10 +33,10 @@ public:
     QLabel* PStatus = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-public slots:
+  public slots:
     void reject() override;
 
-private:
+  private:
     bool cancelled_ = false;
 };
 

@@ -17,7 +17,7 @@ namespace sarvel {
 
 class TRNG : public QDialog, public EntropyCollector {
     Q_OBJECT
-public:
+  public:
     static constexpr int kKeys = 20;
 
     explicit TRNG(QWidget* parent = nullptr);
@@ -37,14 +37,14 @@ public:
     QLabel* CountPanel = nullptr;
     QPushButton* OKBtn = nullptr;
 
-public slots:
+  public slots:
     void reject() override;  // no cancel: the dialog closes only through OK
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void showCount();
 
     std::array<uint8_t, 20>* pool_ = nullptr;

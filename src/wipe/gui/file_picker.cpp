@@ -130,7 +130,9 @@ void TFileDialog1::setDirectory(const QString& directory) {
     readFiles();
 }
 
-QString TFileDialog1::fileName() const { return Edit1->text(); }
+QString TFileDialog1::fileName() const {
+    return Edit1->text();
+}
 
 QStringList TFileDialog1::selectedNames() const {
     QStringList names;
@@ -199,8 +201,8 @@ bool TFileDialog1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (inList && (event->type() == QEvent::MouseButtonRelease ||
-                   event->type() == QEvent::KeyRelease)) {
+    if (inList &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease)) {
         selectionSettled();
     } else if (watched == Edit1 && event->type() == QEvent::MouseButtonDblClick) {
         Edit1->selectAll();
@@ -231,8 +233,8 @@ void TFileDialog1::readDirectories() {
     qsizetype bestLength = -1;
     for (int i = 0; i < DriveComboBox1->count(); ++i) {
         const QString mount = DriveComboBox1->itemText(i);
-        const bool holds = directory_ == mount || mount == "/" ||
-                           directory_.startsWith(mount + '/');
+        const bool holds =
+            directory_ == mount || mount == "/" || directory_.startsWith(mount + '/');
         if (holds && mount.size() > bestLength) {
             best = i;
             bestLength = mount.size();

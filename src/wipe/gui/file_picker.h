@@ -18,7 +18,7 @@ namespace sarvel {
 
 class TFileDialog1 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFileDialog1(QWidget* parent = nullptr);
 
     // The directory shown when the dialog opens (the last-used directory).
@@ -45,14 +45,14 @@ public:
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;
 
-public slots:
+  public slots:
     void reject() override;  // Cancel: the name field is emptied
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void readFiles();
     void readDirectories();
     void fillDrives();

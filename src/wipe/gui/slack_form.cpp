@@ -26,13 +26,17 @@ Tslack::Tslack(QWidget* parent) : QDialog(parent) {
     layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
 }
 
-void Tslack::start() { cancelled_ = false; }
+void Tslack::start() {
+    cancelled_ = false;
+}
 
 void Tslack::update(const QString& caption, const QString& fileName) {
     setWindowTitle(caption);
     Panel1->setText(fileName);
 }
 
-void Tslack::reject() { cancelled_ = true; }
+void Tslack::reject() {
+    cancelled_ = true;
+}
 
 }  // namespace sarvel

@@ -11,7 +11,7 @@ namespace sarvel {
 
 class Tslack : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Tslack(QWidget* parent = nullptr);
 
     void start();  // clears the cancel flag
@@ -21,10 +21,10 @@ public:
     QLabel* Panel1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
-public slots:
+  public slots:
     void reject() override;
 
-private:
+  private:
     bool cancelled_ = false;
 };
 
