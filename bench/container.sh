@@ -37,16 +37,24 @@ mkdir -m 700 "$GNUPGHOME"
 printf 'bench password for all\n' >"$work/pw"
 mkdir "$work/out"
 
-now() { date +%s.%N; }
-# Runs a command, prints its wall-clock seconds.
+# Runs a command; prints "wall:cpu" seconds (cpu = user + system of the command and its
+# children; the machine is shared, so processor time is the steadier figure).
 timed() {
-  local start end
-  start=$(now)
-  "$@" >/dev/null 2>&1 || { echo "FAIL"; return 1; }
-  end=$(now)
-  echo "$end - $start" | bc -l
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "FAIL"; return 1; }
+    awk '{printf "%s:%.2f\n", $1, $2 + $3}' "$work/time"
+  else
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || { echo "FAIL"; return 1; }
+    end=$(date +%s.%N)
+    w=$(echo "$end - $start" | bc -l)
+    echo "$w:$w"
+  fi
 }
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+wall() { printf '%s\n' "$@" | cut -d: -f1; }
+cpu() { printf '%s\n' "$@" | cut -d: -f2; }
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 mibps() { echo "scale=1; $1 / $2" | bc -l; }
 ratio() { echo "scale=2; $1 / $2" | bc -l; }
 
@@ -80,8 +88,11 @@ peers=(
 )
 
 echo
-echo "Throughput, ${size_mib} MiB, no compression, median of ${rounds} interleaved rounds (MiB/s)"
-printf '%-9s %-4s %9s %9s %9s %10s %10s\n' algo op sarvel gpg openssl "vs gpg" "vs openssl"
+echo "Throughput, ${size_mib} MiB, no compression, median of ${rounds} interleaved rounds"
+echo "(MiB/s by wall clock; ratios by wall clock and by processor time)"
+printf '%-9s %-4s %8s %8s %8s | %7s %7s | %7s %7s\n' algo op sarvel gpg openssl \
+  "gpg" "openssl" "gpg" "openssl"
+printf '%-9s %-4s %8s %8s %8s | %15s | %15s\n' "" "" "" "" "" "wall ratio" "cpu ratio"
 status=0
 for row in "${peers[@]}"; do
   read -r algo gcipher ocipher <<<"$row"
@@ -104,11 +115,19 @@ for row in "${peers[@]}"; do
       status=1
       continue
     fi
-    st=$(mibps "$size_mib" "$(median "${s[@]}")")
-    gt=- ot=- gr=- orr=-
-    if [ ${#g[@]} -gt 0 ]; then gt=$(mibps "$size_mib" "$(median "${g[@]}")"); gr=$(ratio "$st" "$gt")x; fi
-    if [ ${#o[@]} -gt 0 ]; then ot=$(mibps "$size_mib" "$(median "${o[@]}")"); orr=$(ratio "$st" "$ot")x; fi
-    printf '%-9s %-4s %9s %9s %9s %10s %10s\n' "$algo" "$op" "$st" "$gt" "$ot" "$gr" "$orr"
+    st=$(mibps "$size_mib" "$(wall "${s[@]}" | median)")
+    sc=$(mibps "$size_mib" "$(cpu "${s[@]}" | median)")
+    gt=- ot=- gr=- orr=- gcr=- ocr=-
+    if [ ${#g[@]} -gt 0 ]; then
+      gt=$(mibps "$size_mib" "$(wall "${g[@]}" | median)"); gr=$(ratio "$st" "$gt")x
+      gcr=$(ratio "$sc" "$(mibps "$size_mib" "$(cpu "${g[@]}" | median)")")x
+    fi
+    if [ ${#o[@]} -gt 0 ]; then
+      ot=$(mibps "$size_mib" "$(wall "${o[@]}" | median)"); orr=$(ratio "$st" "$ot")x
+      ocr=$(ratio "$sc" "$(mibps "$size_mib" "$(cpu "${o[@]}" | median)")")x
+    fi
+    printf '%-9s %-4s %8s %8s %8s | %7s %7s | %7s %7s\n' "$algo" "$op" "$st" "$gt" "$ot" \
+      "$gr" "$orr" "$gcr" "$ocr"
   done
   if [ "$algo" = blowfish ] && ! cmp -s "$work/plain" "$work/out/plain"; then
     echo "blowfish: decrypted file differs"; status=1
@@ -149,10 +168,13 @@ for ((r = 0; r < rounds; r++)); do
   s+=("$(timed "$sarvel" encrypt -q -z -a blowfish --force --password-file "$work/pw" -o "$work/z.qex" "$work/text")")
   g+=("$(timed sh -c "gzip -6 <'$work/text' | ${gpg_q[*]} --symmetric --cipher-algo BLOWFISH --compress-algo none -o '$work/z.gpg'")")
 done
-st=$(mibps "$zip_mib" "$(median "${s[@]}")")
-gt=$(mibps "$zip_mib" "$(median "${g[@]}")")
+st=$(mibps "$zip_mib" "$(wall "${s[@]}" | median)")
+gt=$(mibps "$zip_mib" "$(wall "${g[@]}" | median)")
+sc=$(mibps "$zip_mib" "$(cpu "${s[@]}" | median)")
+gc=$(mibps "$zip_mib" "$(cpu "${g[@]}" | median)")
 sz=$(stat -c %s "$work/z.qex"); gz=$(stat -c %s "$work/z.gpg"); in=$(stat -c %s "$work/text")
 printf '  sarvel -z            %8s MiB/s  output %5.1f%% of input\n' "$st" "$(echo "100 * $sz / $in" | bc -l)"
 printf '  gzip -6 | gpg        %8s MiB/s  output %5.1f%% of input\n' "$gt" "$(echo "100 * $gz / $in" | bc -l)"
-printf '  throughput ratio %sx\n' "$(ratio "$st" "$gt")"
+printf '  throughput ratio %sx by wall clock, %sx by processor time\n' "$(ratio "$st" "$gt")" \
+  "$(ratio "$sc" "$gc")"
 exit $status
