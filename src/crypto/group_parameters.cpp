@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kQLimbs = 5;
 constexpr size_t kMaxMultiplierLimbs = kMpLimbs - kQLimbs;
 
-// Limbs [at, at + 5) of k = the digest area of SHA-1 over the 20 bytes of `from`.
+// to[0..4] = the digest area of SHA-1 over the 20 bytes of from[0..4].
 void hashBlock(const uint32_t* from, uint32_t* to) {
     uint8_t bytes[20];
     for (size_t i = 0; i < 20; ++i) bytes[i] = static_cast<uint8_t>(from[i / 4] >> (8 * (i % 4)));

@@ -184,18 +184,11 @@ SARVEL_INLINE void montUnrolled(u64* r, const u64* a, const u64* b, const u64* m
     finalSubtract(r, out, c1, m, N);
 }
 
-template <size_t N>
-void montMulUnrolled(u64* r, const u64* a, const u64* b, const u64* m, u64 n0) {
-    montUnrolled<N, false>(r, a, b, m, n0);
-}
-template <size_t N>
-void montSquareUnrolled(u64* r, const u64* a, const u64* m, u64 n0) {
-    montUnrolled<N, true>(r, a, a, m, n0);
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same code built for processors with MULX, which multiplies without tying up fixed
-// registers; chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__OPTIMIZE__) && \
+    !defined(__SANITIZE_ADDRESS__)
+// The spelled-out kernels built for processors with MULX, which multiplies without tying up
+// fixed registers; chosen at run time. (Left out of unoptimised and sanitizer builds, where
+// the straight-line code only costs compile time.)
 #define SARVEL_HAVE_MULX_KERNELS 1
 template <size_t N>
 __attribute__((target("bmi2"))) void montMulMulx(u64* r, const u64* a, const u64* b,
@@ -213,19 +206,10 @@ struct Kernels {
     MontgomeryModulus::SquareFn square;
 };
 
-template <size_t N>
-constexpr Kernels kernelsFor() {
-    if constexpr (N == 3 || N == 8 || N == 16 || N == 24) {
-        return {&montMulUnrolled<N>, &montSquareUnrolled<N>};
-    } else {
-        return {&montMul<N>, &montSquare<N>};
-    }
-}
-
-// One kernel pair per word count 1..24.
+// The portable kernels, one pair per word count 1..24.
 template <size_t... I>
 constexpr auto makeKernelTable(std::index_sequence<I...>) {
-    return std::array<Kernels, sizeof...(I)>{kernelsFor<I + 1>()...};
+    return std::array<Kernels, sizeof...(I)>{Kernels{&montMul<I + 1>, &montSquare<I + 1>}...};
 }
 
 constexpr auto kKernels = makeKernelTable(std::make_index_sequence<kMontMaxWords>{});

@@ -36,7 +36,7 @@ void MpSub(uint32_t* dst, const uint32_t* a, const uint32_t* b, size_t n);
 void MpAddInPlace(uint32_t* x, const uint32_t* y, size_t count);
 
 // dst[0..srcLen-1] = src shifted left by one bit, dst[srcLen] = the bit shifted out,
-// dst[srcLen+1..dstLen-1] = 0. When dstLen is not larger than srcLen the product is cut to
+// dst[srcLen+1..dstLen-1] = 0. When dstLen is not larger than srcLen the result is cut to
 // dstLen limbs. dst may be src.
 void MpShiftLeft1(uint32_t* dst, const uint32_t* src, size_t dstLen, size_t srcLen);
 

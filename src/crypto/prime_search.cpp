@@ -120,43 +120,58 @@ SearchOutcome PrimeSearch::finish(SearchOutcome outcome) {
     return outcome;
 }
 
-SearchOutcome PrimeSearch::GenerateGroup(int bits) {
-    if (!IsGroupSize(bits)) return SearchOutcome::UnsupportedSize;
+void PrimeSearch::start(int bits) {
     group_ = GroupParameters{};
     cancelled_ = false;
     exponentiation_.showProgress = false;
     exponentiation_.cancelled = false;
     primes_.BuildSmallPrimes();
-
     window_.primeBits = bits;
+}
+
+SearchOutcome PrimeSearch::GenerateGroup(int bits) {
+    if (!IsGroupSize(bits)) return SearchOutcome::UnsupportedSize;
+    start(bits);
     window_.q = PrimeRow{0, 0, "Working"};
     window_.p = PrimeRow{0, 0, ""};
     if (!show()) return finish(SearchOutcome::Cancelled);
 
     // q: a random odd 160-bit start with its top two bits set, stepping by 2.
-    SecureBytes<20> start;
-    random_.PoolRandomBytes(start.size(), start.data());
-    MpNumber x = MpFromBytes(start.data(), start.size());
+    SecureBytes<20> seed;
+    random_.PoolRandomBytes(seed.size(), seed.data());
+    MpNumber x = MpFromBytes(seed.data(), seed.size());
     x[0] |= 1;
     x[kQLimbs - 1] |= 0xC0000000u;
     SetCandidate(x, MpFromWord(2), kQLimbs - 1);
     secureZero(x.data(), sizeof x);
-    SearchOutcome outcome = FindPrime(window_.q);
+    const SearchOutcome outcome = FindPrime(window_.q);
     if (outcome != SearchOutcome::Found) return finish(outcome);
     group_.q = x_;
-
-    // p: from k·q + 1, stepping by 2q, so each step adds 2 to the multiplier.
     window_.q.status = "Done";
-    window_.p.status = "Working";
-    if (!show()) return finish(SearchOutcome::Cancelled);
+    return finish(modulusPhase(bits));
+}
+
+SearchOutcome PrimeSearch::FindModulus(const MpNumber& q, int bits) {
+    if (!IsGroupSize(bits)) return SearchOutcome::UnsupportedSize;
+    start(bits);
+    group_.q = MpNumber{};
+    std::copy(q.begin(), q.begin() + kQLimbs, group_.q.begin());
+    window_.q = PrimeRow{0, 0, "Done"};
+    return finish(modulusPhase(bits));
+}
+
+SearchOutcome PrimeSearch::modulusPhase(int bits) {
+    // p: from k·q + 1, stepping by 2q, so each step adds 2 to the multiplier.
+    window_.p = PrimeRow{0, 0, "Working"};
+    if (!show()) return SearchOutcome::Cancelled;
     const size_t n = static_cast<size_t>(bits) / 32;
-    MpNumber step{};
+    MpNumber step{}, x{};
     MpShiftLeft1(step.data(), group_.q.data(), kQLimbs + 1, kQLimbs);
     DeriveMultiplier(group_.q, n - kQLimbs, group_.k);
     FormModulus(group_.k, group_.q, n, x);
     SetCandidate(x, step, n - 1);
-    outcome = FindPrime(window_.p);
-    if (outcome != SearchOutcome::Found) return finish(outcome);
+    const SearchOutcome outcome = FindPrime(window_.p);
+    if (outcome != SearchOutcome::Found) return outcome;
 
     AddCounter(group_.k, counter_);
     group_.counter = counter_;
@@ -165,7 +180,7 @@ SearchOutcome PrimeSearch::GenerateGroup(int bits) {
     window_.p.status = "Done";
     show();
     interaction_.pause(500);
-    return finish(SearchOutcome::Found);
+    return SearchOutcome::Found;
 }
 
 }  // namespace sarvel

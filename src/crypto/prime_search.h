@@ -35,6 +35,9 @@ public:
     // counter, k (counter included) and p. A range without a prime shows
     // "Prime not found in sieve range." as an error. The progress window is closed at the end.
     SearchOutcome GenerateGroup(int bits);
+    // The p half of the search alone, for a given 160-bit prime q (the q row shows "Done"):
+    // how a table of groups sharing one q per row is made.
+    SearchOutcome FindModulus(const MpNumber& q, int bits);
     const GroupParameters& group() const { return group_; }
 
     // The steps, open for tests: set the candidate, the step and the candidate's top limb
@@ -48,13 +51,14 @@ public:
     const MpNumber& candidate() const { return x_; }
     uint16_t counter() const { return counter_; }
     bool sieveBit(size_t i) const { return (sieve_[i / 32] >> (i % 32)) & 1u; }
-    const SmallPrimeTable& smallPrimes() const { return primes_; }
 
 private:
     bool step(int percent) override;  // one exponent bit: keep the window alive
     bool show();                      // refresh the window; false once cancelled
     bool testCandidate(PrimeRow& row);
     void advance();
+    void start(int bits);
+    SearchOutcome modulusPhase(int bits);
     SearchOutcome finish(SearchOutcome outcome);
 
     RandomBytes& random_;

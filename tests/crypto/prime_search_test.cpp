@@ -318,3 +318,23 @@ TEST(PrimeSearch, ExhaustedRangeIsReported) {
 
 }  // namespace
 }  // namespace sarvel
+
+namespace sarvel {
+namespace {
+
+TEST(PrimeSearch, ModulusSearchForAGivenQFindsTheTableCounters) {
+    FixedRandom random(9);
+    WindowRecorder interaction;
+    PrimeSearch search(random, interaction);
+    for (const TableRow& row : kRows) {
+        for (size_t size = 0; size < 3; ++size) {
+            ASSERT_EQ(search.FindModulus(hexNumber(row.q), kSizes[size]), SearchOutcome::Found);
+            EXPECT_EQ(search.group().counter, row.counters[size]) << row.q << " " << kSizes[size];
+        }
+    }
+    EXPECT_EQ(interaction.changes.front().q.status, "Done");
+    EXPECT_EQ(interaction.progressEnds, 6);
+}
+
+}  // namespace
+}  // namespace sarvel
