@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
 
     QObject::connect(&server, &InstanceServer::activateRequested, &form, &TForm1::secondStart);
     QObject::connect(&server, &InstanceServer::minimizeRequested, &form, &QWidget::showMinimized);
-    QObject::connect(&server, &InstanceServer::closeRequested, &form, &QWidget::close);
+    QObject::connect(&server, &InstanceServer::closeRequested, &form, &TForm1::requestClose);
     form.show();
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -192,6 +193,7 @@ void TForm1::activated() {
         commandLineDone_ = true;
         handOver(arguments_);
     }
+    handPendingOver();
     if (minimizeAtStart_) {
         minimizeAtStart_ = false;
         showMinimized();
@@ -232,12 +234,30 @@ void TForm1::addToEncryptList(const std::vector<std::string>& files) {
 
 void TForm1::secondStart(const QStringList& arguments) {
     bringToFront();
-    std::vector<std::string> paths;
     for (const QString& argument : arguments) {
-        if (argument != "-minimized" && argument != "--minimized")
-            paths.push_back(argument.toStdString());
+        if (argument != "-minimized" && argument != "--minimized") {
+            pendingPaths_.push_back(argument.toStdString());
+        }
     }
-    if (!paths.empty()) handOver(paths);
+    handPendingOver();
+}
+
+bool TForm1::busy() const {
+    return !isEnabled() || QApplication::activeModalWidget() != nullptr;
+}
+
+// Paths from a second start wait while a job or a dialog is running: a list must not change
+// under a pipeline that reads it.
+void TForm1::handPendingOver() {
+    if (pendingPaths_.empty() || busy()) return;
+    std::vector<std::string> paths;
+    paths.swap(pendingPaths_);
+    handOver(paths);
+}
+
+void TForm1::requestClose() {
+    if (busy()) return;
+    close();
 }
 
 void TForm1::bringToFront() {

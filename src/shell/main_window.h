@@ -52,6 +52,8 @@ class TForm1 : public QMainWindow {
     void handOver(const std::vector<std::string>& paths);
     // A second start asked us to come to the front, with its arguments.
     void secondStart(const QStringList& arguments);
+    // The mail launcher's close request: the ordinary close, unless a job or a dialog runs.
+    void requestClose();
     // Restores the window when minimised, raises it and gives it the focus.
     void bringToFront();
 
@@ -90,6 +92,8 @@ class TForm1 : public QMainWindow {
     void collectPageSettings();
     void addToEncryptList(const std::vector<std::string>& files);
     void notAvailable();
+    bool busy() const;
+    void handPendingOver();
 
     Workbench& workbench_;
     Interaction& ui_;
@@ -100,6 +104,7 @@ class TForm1 : public QMainWindow {
     bool shown_ = false;
     bool smallScreen_ = false;
     std::string decryptPath_;
+    std::vector<std::string> pendingPaths_;
     KeySelector* keySelector_ = nullptr;
     TrusteeEditor* trusteeEditor_ = nullptr;
     HandOverTarget* handOverTarget_ = nullptr;

@@ -187,6 +187,14 @@ class StartupTest : public QObject {
         form->setHandOverTarget(&target);
         form->secondStart({"/x/one.txt", "/y/two.txt"});
         QCOMPARE(target.files, (Paths{"/x/one.txt", "/y/two.txt"}));
+
+        // While a job runs the paths wait for the next activation.
+        form->setEnabled(false);
+        form->secondStart({"/z/three.txt"});
+        QCOMPARE(target.files.size(), size_t{2});
+        form->setEnabled(true);
+        form->activated();
+        QCOMPARE(target.files, Paths{"/z/three.txt"});
     }
 
     void minimizedStart() {
