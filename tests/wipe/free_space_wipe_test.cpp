@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 #include "platform/drive_info.h"
 #include "recording_interaction.h"
@@ -47,12 +46,14 @@ std::vector<std::string> Fillers(const std::string& root) {
     return names;
 }
 
+// The byte count of "1,234 bytes of unused/erased space were wiped on drive ROOT."; 0 when
+// the report reads otherwise.
 uint64_t ReportedBytes(const std::string& report, const std::string& root) {
-    std::smatch match;
-    const std::regex pattern("([0-9,]+) bytes of unused/erased space were wiped on drive (.*)\\.");
-    if (!std::regex_match(report, match, pattern) || match[2] != root) return 0;
-    std::string digits = match[1];
+    const std::string tail = " bytes of unused/erased space were wiped on drive " + root + ".";
+    if (report.size() <= tail.size() || !report.ends_with(tail)) return 0;
+    std::string digits = report.substr(0, report.size() - tail.size());
     std::erase(digits, ',');
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
     return std::stoull(digits);
 }
 
