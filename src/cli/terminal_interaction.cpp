@@ -77,6 +77,36 @@ const char* prefixFor(Box box) {
     }
 }
 
+// One terminal line: caption and file name (cut to fit), then the meter.
+std::string progressLine(const Progress& state) {
+    constexpr size_t kWidth = 78;
+    constexpr int kBar = 20;
+    std::string text = state.caption;
+    if (!state.line.empty()) text += "  " + state.line;
+    std::string meter;
+    switch (state.window) {
+        case ProgressWindow::Gauge:
+        case ProgressWindow::Exponentiation: {
+            const int percent = std::clamp(state.current, 0, 100);
+            const int filled = percent * kBar / 100;
+            meter = " [" + std::string(filled, '#') + std::string(kBar - filled, '-') + "] " +
+                    std::to_string(percent) + "%";
+            if (state.window == ProgressWindow::Gauge && state.overall != state.current) {
+                meter += " (all " + std::to_string(std::clamp(state.overall, 0, 100)) + "%)";
+            }
+            break;
+        }
+        case ProgressWindow::PrimeSearch:
+            meter = "  q " + std::to_string(state.q.passed) + "/" + std::to_string(state.q.failed) +
+                    "  p " + std::to_string(state.p.passed) + "/" + std::to_string(state.p.failed);
+            break;
+        case ProgressWindow::Slack: break;
+    }
+    const size_t room = kWidth > meter.size() ? kWidth - meter.size() : 0;
+    if (text.size() > room) text = room > 3 ? text.substr(0, room - 3) + "..." : std::string();
+    return text + meter;
+}
+
 }  // namespace
 
 std::string terminalText(std::string_view text) {
@@ -140,27 +170,11 @@ Reply TerminalInteraction::ask(std::string_view text, Buttons buttons) {
 bool TerminalInteraction::progress(const Progress& state) {
     if (InterruptGuard::interrupted()) return false;
     if (!progressTerminal_) return true;
-    std::string line = state.caption;
-    if (!state.line.empty()) line += "  " + state.line;
-    switch (state.window) {
-        case ProgressWindow::Gauge:
-            line += "  " + std::to_string(state.current) + "%";
-            if (state.overall != state.current) {
-                line += " (all " + std::to_string(state.overall) + "%)";
-            }
-            break;
-        case ProgressWindow::Exponentiation: line += "  " + std::to_string(state.current) + "%"; break;
-        case ProgressWindow::PrimeSearch:
-            line += "  q " + std::to_string(state.q.passed) + "/" + std::to_string(state.q.failed) +
-                    "  p " + std::to_string(state.p.passed) + "/" + std::to_string(state.p.failed);
-            break;
-        case ProgressWindow::Slack: break;
-    }
-    if (line.size() > 78) line = line.substr(0, 75) + "...";
+    std::string line = progressLine(state);
     if (!progressShown_ || line != lastProgressLine_) {
         std::fprintf(stderr, "\r\x1b[K%s", line.c_str());
         std::fflush(stderr);
-        lastProgressLine_ = line;
+        lastProgressLine_ = std::move(line);
         progressShown_ = true;
     }
     return true;
