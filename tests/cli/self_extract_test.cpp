@@ -77,5 +77,29 @@ TEST_F(SelfExtract, WrongPasswordAndBareStub) {
         << r.err;
 }
 
+TEST_F(SelfExtract, HostileEntryNameStaysInsideTheFolder) {
+    fs::create_directory(dir.path() / "work");
+    fs::create_directory(dir.path() / "work" / "out");
+    writeFile(dir.path() / "work" / "up_evil", "hostile payload");
+    ASSERT_EQ(sarvel({"encrypt", "--sfx", "-o", "../get", "--password-file", "../pw", "up_evil"},
+                     dir.path() / "work")
+                  .status,
+              0);
+    fs::remove(dir.path() / "work" / "up_evil");
+    const size_t stub = readFile(binDir() + "/QEXSFX2.DAT").size();
+    std::string program = readFile(dir.path() / "get");
+    const size_t nameAt = stub + 5 + 20 + 2 + 38;
+    ASSERT_EQ(program.substr(nameAt, 7), "up_evil");
+    program.replace(nameAt, 7, "../evil");
+    writeFile(dir.path() / "get", program);
+    fs::permissions(dir.path() / "get", fs::perms::owner_all);
+
+    RunResult r = runProgram((dir.path() / "get").string(), {"-C", "out"}, dir.path() / "work",
+                             "correct horse battery\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "work" / "evil"));
+    EXPECT_FALSE(fs::exists(dir.path() / "evil"));
+    EXPECT_EQ(readFile(dir.path() / "work" / "out" / "evil"), "hostile payload") << r.err;
+}
+
 }  // namespace
 }  // namespace sarvel::clitest
