@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kWriteError = "Write error, disk may be full.";
 
 int percent(uint64_t done, uint64_t total) {
-    if (total == 0) return 100;
+    if (total == 0) return 0;
     uint64_t p = (done * 100 + total / 2) / total;
     return static_cast<int>(p > 100 ? 100 : p);
 }
@@ -58,6 +58,9 @@ public:
                   SignatureVerifier* verifier)
         : reader_(reader), entries_(entries), request_(request), ui_(ui), unlocker_(unlocker),
           verifier_(verifier) {}
+    ~DecryptionRun() { secureZero(buffer_, sizeof buffer_); }
+    DecryptionRun(const DecryptionRun&) = delete;
+    DecryptionRun& operator=(const DecryptionRun&) = delete;
 
     DecryptResult run();
     // A corrupted entry header or an output that cannot be created closes the container.

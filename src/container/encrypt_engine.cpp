@@ -53,7 +53,7 @@ std::string plural(uint64_t count, const char* word) {
 }
 
 int percent(uint64_t done, uint64_t total) {
-    if (total == 0) return 100;
+    if (total == 0) return 0;
     uint64_t p = (done * 100 + total / 2) / total;
     return static_cast<int>(p > 100 ? 100 : p);
 }
@@ -155,6 +155,12 @@ class EncryptionRun {
 public:
     EncryptionRun(const EncryptRequest& request, Interaction& ui, GeneralRandom& random)
         : request_(request), ui_(ui), random_(random) {}
+    ~EncryptionRun() {
+        secureZero(dataBuffer_, sizeof dataBuffer_);
+        secureZero(cipherBuffer_, sizeof cipherBuffer_);
+    }
+    EncryptionRun(const EncryptionRun&) = delete;
+    EncryptionRun& operator=(const EncryptionRun&) = delete;
 
     EncryptResult run();
 

@@ -18,9 +18,11 @@ namespace {
 constexpr const char* kPassword = "Open Sesame";
 
 struct TestEntry {
+    TestEntry(std::string name, Bytes bytes, std::string alias = "NO-ALIAS")
+        : longName(std::move(name)), data(std::move(bytes)), shortName(std::move(alias)) {}
     std::string longName;
     Bytes data;
-    std::string shortName = "NO-ALIAS";
+    std::string shortName;
     uint8_t compression = 0;
     std::optional<uint32_t> crc;  // default: the right one
     uint32_t dosDateTime = 0x52A37A32;
