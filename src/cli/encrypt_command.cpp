@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,7 @@ bool readStandardInputLines(std::vector<std::string>& lines) {
     char buffer[8192];
     for (;;) {
         ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && !InterruptGuard::interrupted()) continue;
         if (n < 0) return false;
         if (n == 0) break;
         for (ssize_t i = 0; i < n; ++i) {
@@ -250,6 +251,8 @@ int runEncrypt(const Arguments& arguments) {
 
     ScratchFolder scratch;
     if (choices.toStandardOutput) {
+        // A reader that goes away must not end us before the scratch folder is removed.
+        std::signal(SIGPIPE, SIG_IGN);
         if (!scratch.create()) {
             ui.message(Box::Error, "cannot create a temporary folder");
             return kExitFailure;
@@ -257,7 +260,7 @@ int runEncrypt(const Arguments& arguments) {
         request.outputPath = scratch.file();
     }
     if (request.source == EncryptSource::Editor && !readStandardInputLines(request.textLines)) {
-        ui.message(Box::Error, "cannot read standard input");
+        if (!ui.interrupted()) ui.message(Box::Error, "cannot read standard input");
         return kExitFailure;
     }
 
@@ -268,7 +271,8 @@ int runEncrypt(const Arguments& arguments) {
 
     if (request.target == EncryptTarget::SelfExtract) makeExecutable(request.outputPath);
     if (choices.toStandardOutput && !copyFileToStandardOutput(request.outputPath)) {
-        ui.message(Box::Error, "Write error, disk may be full.");
+        ui.message(Box::Error, std::string("cannot write to standard output: ") +
+                                   std::strerror(errno));
         return kExitFailure;
     }
     if (choices.split) {
