@@ -23,18 +23,20 @@ void BlowfishKeySetup(BlowfishSchedule& schedule, const uint8_t key[20], bool le
 // x(0) = 0xFFFFFFFF: the tables the legacy variant starts from.
 void BlowfishLegacyInitialTables(BlowfishSchedule& schedule);
 
-// One pointer per S-box so that every look-up is a single base + index load.
+// The S-boxes addressed from one base pointer: every look-up is a single base + index +
+// displacement load, and one register serves all four boxes.
 struct BlowfishSBoxes {
-    const uint32_t* s0;
-    const uint32_t* s1;
-    const uint32_t* s2;
-    const uint32_t* s3;
-    explicit BlowfishSBoxes(const BlowfishSchedule& k) : s0(k.S[0]), s1(k.S[1]), s2(k.S[2]), s3(k.S[3]) {}
+    const uint32_t* base;
+    explicit BlowfishSBoxes(const BlowfishSchedule& k) : base(&k.S[0][0]) {}
+    uint32_t s0(uint64_t i) const { return base[i]; }
+    uint32_t s1(uint64_t i) const { return base[256 + i]; }
+    uint32_t s2(uint64_t i) const { return base[512 + i]; }
+    uint32_t s3(uint64_t i) const { return base[768 + i]; }
 };
 
 #define SARVEL_BF_F(s, x)                                                               \
-    ((((s).s0[(x) >> 24] + (s).s1[((x) >> 16) & 0xFF]) ^ (s).s2[SecondByte(x)]) + \
-     (s).s3[(x) & 0xFF])
+    ((((s).s0((x) >> 24) + (s).s1(((x) >> 16) & 0xFF)) ^ (s).s2(SecondByte(x))) + \
+     (s).s3((x) & 0xFF))
 
 namespace blowfish_detail {
 
@@ -46,7 +48,7 @@ namespace blowfish_detail {
     uint32_t rotated;
     asm("shrx %2, %1, %k0" : "=r"(top) : "r"(x), "r"(24u));
     asm("rorx $16, %1, %0" : "=r"(rotated) : "r"(x));
-    return ((s.s0[top] + s.s1[rotated & 0xFF]) ^ s.s2[SecondByte(x)]) + s.s3[x & 0xFF];
+    return ((s.s0(top) + s.s1(rotated & 0xFF)) ^ s.s2(SecondByte(x))) + s.s3(x & 0xFF);
 }
 #endif
 
