@@ -27,20 +27,24 @@ if [ "$free_kib" -lt $((mib * 1024 * 3)) ]; then
 fi
 
 head -c "$bytes" /dev/urandom >"$work/source"
-declare -A times
+declare -A times cpus
 
-# run LABEL COMMAND...: times COMMAND on a fresh copy of the source at $work/victim.
+# run LABEL COMMAND...: times COMMAND on a fresh copy of the source at $work/victim, in
+# wall-clock and in processor milliseconds (user + system).
 run() {
   local label=$1
   shift
   cp "$work/source" "$work/victim"
   sync
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "wipe.sh: $label failed"; exit 1; }
-  end=$(date +%s%N)
+  local TIMEFORMAT='%R %U %S' measured real user system
+  if ! measured=$( { time "$@" >/dev/null 2>&1; } 2>&1 ); then
+    echo "wipe.sh: $label failed"
+    exit 1
+  fi
+  read -r real user system <<<"$measured"
   rm -f "$work/victim"
-  times[$label]+="$(((end - start) / 1000000)) "
+  times[$label]+="$(awk -v r="$real" 'BEGIN { printf "%d", r * 1000 }') "
+  cpus[$label]+="$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%d", (u + s) * 1000 }') "
 }
 
 median() {
@@ -55,16 +59,22 @@ for ((round = 1; round <= rounds; round++)); do
   run shred3 shred -n 3 -u "$work/victim"
 done
 
-declare -A ms
-printf '%-28s %9s %10s\n' "command ($mib MiB, $rounds rounds)" "median ms" "MiB/s"
+declare -A ms cpu
+printf '%-28s %9s %10s %9s\n' "command ($mib MiB, $rounds rounds)" "median ms" "MiB/s" "cpu ms"
 for entry in "sarvel1:sarvel wipe -n 1:1" "shred1:shred -n 1 -u:1" "dd:dd bs=8K conv=fsync:1" \
              "sarvel3:sarvel wipe -n 3:3" "shred3:shred -n 3 -u:3"; do
   IFS=: read -r label name passes <<<"$entry"
   ms[$label]=$(median "${times[$label]}")
-  awk -v n="$name" -v t="${ms[$label]}" -v m="$mib" -v p="$passes" \
-    'BEGIN { printf "%-28s %9d %10.1f\n", n, t, (t > 0 ? m * p * 1000 / t : 0) }'
+  cpu[$label]=$(median "${cpus[$label]}")
+  awk -v n="$name" -v t="${ms[$label]}" -v m="$mib" -v p="$passes" -v c="${cpu[$label]}" \
+    'BEGIN { printf "%-28s %9d %10.1f %9d\n", n, t, (t > 0 ? m * p * 1000 / t : 0), c }'
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", (b > 0 ? a / b : 0) }'; }
 echo "throughput sarvel/shred, 1 pass:  $(ratio "${ms[shred1]}" "${ms[sarvel1]}")  (goal >= 1.0x)"
 echo "throughput sarvel/shred, 3 passes: $(ratio "${ms[shred3]}" "${ms[sarvel3]}")  (goal >= 1.0x)"
 echo "throughput sarvel/dd, 1 pass:     $(ratio "${ms[dd]}" "${ms[sarvel1]}")  (goal >= 0.9x)"
+# On a busy machine the wall-clock figures follow the processor share each command gets;
+# these say how much processor time each one needs for the same work.
+echo "processor time shred/sarvel, 1 pass:  $(ratio "${cpu[shred1]}" "${cpu[sarvel1]}")"
+echo "processor time shred/sarvel, 3 passes: $(ratio "${cpu[shred3]}" "${cpu[sarvel3]}")"
+echo "processor time dd/sarvel, 1 pass:     $(ratio "${cpu[dd]}" "${cpu[sarvel1]}")"
