@@ -129,6 +129,8 @@ std::optional<PrivateKeyChoice> RingKeyPrompt::choose(const PublicKeyContainer& 
         }
         choice.row = row;
     } else {
+        if (recipientTried_) return std::nullopt;
+        recipientTried_ = true;
         KeyRing ring = ReadKeyRing(ringPath_, SIZE_MAX);
         if (ring.status != RingStatus::Ok) {
             ui.message(Box::Error, RingErrorText(ring.status, RingFileName(ringPath_)));

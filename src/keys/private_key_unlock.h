@@ -46,8 +46,8 @@ private:
 
 // A prompt answered from a key ring and key labels given up front (the command line): the
 // recipient block is the first whose label is a key of the ring (or the given key); trustee
-// blocks are taken in the order of the trustee labels. Every password is asked through
-// askPassword with the caption "Public Key Password".
+// blocks are taken in the order of the trustee labels, each once. Every password is asked
+// through askPassword.
 class RingKeyPrompt : public PrivateKeyPrompt {
 public:
     RingKeyPrompt(std::string ringPath, std::string keyLabel, std::vector<std::string> trustees)
@@ -64,6 +64,7 @@ private:
     std::string keyLabel_;
     std::vector<std::string> trustees_;
     size_t nextTrustee_ = 0;
+    bool recipientTried_ = false;  // the recipient path offers its one key once
 };
 
 }  // namespace sarvel

@@ -274,5 +274,41 @@ TEST_F(PublicKeyContainers, SignedContainerVerifiesAfterDecryption) {
     EXPECT_EQ(run(impostor).back(), "ERROR: Signature is invalid.");
 }
 
+TEST_F(PublicKeyContainers, RecipientListLimitsAndExpiredKeys) {
+    const CivilDate today{2099, 12, 31};  // the day the test keys expire
+    RecipientList list;
+    testing::RecordingInteraction ui;
+    EXPECT_EQ(list.add(keys_[0], today, ui), AddOutcome::Added) << "expires today: no question";
+    EXPECT_TRUE(ui.messages.empty());
+
+    const CivilDate later{2100, 1, 1};
+    const std::string question =
+        "Key *0A0B0C03 expired Dec-31-2099 and may no\rlonger be secure.  You should contact the "
+        "owner\rto get a new one.  Do you still want to add it\rto the recipient list?";
+    const std::pair<Reply, AddOutcome> answers[] = {
+        {Reply::No, AddOutcome::Skipped}, {Reply::Cancel, AddOutcome::Stopped}, {Reply::Yes, AddOutcome::Added}};
+    for (const auto& [reply, outcome] : answers) {
+        testing::RecordingInteraction asked;
+        asked.replies.push_back(reply);
+        EXPECT_EQ(list.add(keys_[2], later, asked), outcome);
+        ASSERT_EQ(asked.messages.size(), 1u);
+        EXPECT_EQ(asked.messages[0].text, question);
+        EXPECT_EQ(asked.messages[0].buttons, Buttons::YesNoCancel);
+    }
+    EXPECT_EQ(list.size(), 2u);
+
+    while (list.size() < 250) list.add(keys_[1], today, ui);
+    EXPECT_EQ(list.add(keys_[1], today, ui), AddOutcome::Stopped);
+    EXPECT_EQ(ui.texts().back(), "Maximum limit of 250 recipients has been reached.");
+    EXPECT_EQ(list.size(), 250u);
+
+    KeyRecord damaged = keys_[0];
+    damaged.bytes[key_offset::kP] = 0;  // even modulus
+    RecipientList other;
+    testing::RecordingInteraction refused;
+    EXPECT_EQ(other.add(damaged, today, refused), AddOutcome::Skipped);
+    EXPECT_EQ(refused.texts().front().rfind("Key -0A0B0C01 is damaged", 0), 0u);
+}
+
 }  // namespace
 }  // namespace sarvel
