@@ -7,7 +7,7 @@
 // Repetitions alternate between us and the peer and are reduced to medians; the table at the
 // end gives both medians and the ratio ours / peer (below 1 means we are faster).
 //
-// Usage: keys_bench [RUNS]   (RUNS per case, at least 10; default 11)
+// Usage: keys_bench [RUNS] [--no-creation]   (RUNS per case, at least 10; default 11)
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>
@@ -154,7 +154,9 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
 
     const bool haveOpenssl = RunCommand({"openssl", "version"});
+    const bool creation = !(argc > 2 && std::string(argv[2]) == "--no-creation");
     for (int bits : {512, 1024, 1536}) {
+        if (!creation) break;
         KeyRequest request;
         request.bits = bits;
         request.form.expiry = {2099, 1, 1};
