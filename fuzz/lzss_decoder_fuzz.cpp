@@ -21,7 +21,7 @@ struct PieceReader {
         size_t n = size - pos;
         if (n > step) n = step;
         if (n > capacity) n = capacity;
-        std::memcpy(buf, data + pos, n);
+        if (n > 0) std::memcpy(buf, data + pos, n);
         pos += n;
         return n;
     }
@@ -48,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PieceReader plain{data, size, step};
     sarvel::LzssCompressor coder;
     coder.Compress(std::ref(plain), [&](const uint8_t* buf, size_t count) {
-        packed.insert(packed.end(), buf, buf + count);
+        if (count > 0) packed.insert(packed.end(), buf, buf + count);
         return true;
     });
     std::vector<uint8_t> back;
     PieceReader packedReader{packed.data(), packed.size(), step};
     sarvel::Decompress(std::ref(packedReader), [&](const uint8_t* buf, size_t count) {
-        back.insert(back.end(), buf, buf + count);
+        if (count > 0) back.insert(back.end(), buf, buf + count);
         return true;
     });
     if (back.size() != size || (size != 0 && std::memcmp(back.data(), data, size) != 0)) {

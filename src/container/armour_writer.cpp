@@ -51,8 +51,8 @@ ArmourWriter::ArmourWriter(std::vector<std::string>& lines, GeneralRandom& rando
     : lines_(&lines), random_(random), lineBase_(lines.size()) {}
 
 ArmourWriter::~ArmourWriter() {
-    // Best effort: a caller that wants to know about failures calls Flush() itself.
-    Flush();
+    // No flush here: by now the caller may have closed the descriptor (and its number may
+    // belong to another file), or abandoned the output.
     secureZero(lineBuffer_.data(), lineBuffer_.size());
 }
 

@@ -25,7 +25,8 @@
 // Output to a file is buffered in one fixed block of whole lines; a write failure is reported
 // by the call that pushes the block out (WriteBytes, CloseLine, WriteEndLine, BeginRewrite,
 // EndRewrite, TruncateFromLine or Flush). Once a write has failed every later call fails too.
-// The caller must call Flush() (or WriteEndLine(), which flushes) before closing the file.
+// The caller must call Flush() (or WriteEndLine(), which flushes) before closing the file;
+// output still pending when the writer is destroyed is dropped.
 
 #include <array>
 #include <cstddef>

@@ -206,7 +206,7 @@ TEST(ArmourWriter, RejectsRewritesOutsideTheWrittenLines) {
     GeneralRandom random(1);
     ArmourWriter writer(lines, random);
     writer.WritePreamble("MESSAGE.QEX", 5);
-    const Bytes bytes(48, 1);
+    const Bytes bytes(96, 1);
     writer.WriteBytes(bytes.data(), 48);
     EXPECT_FALSE(ArmourWriter(lines, random).BeginRewrite(4));  // before any preamble
     ASSERT_TRUE(writer.BeginRewrite(4));
@@ -435,7 +435,9 @@ TEST(ArmourReader, SkipsToEntriesAndSeeksBack) {
             Bytes head(5);
             ASSERT_TRUE(reader->ReadBytes(head.data(), head.size()));
             EXPECT_TRUE(std::equal(head.begin(), head.end(), entries[i].begin()));
-            if (i + 1 < entries.size()) ASSERT_TRUE(reader->SkipToEntry(next[i]));
+            if (i + 1 < entries.size()) {
+                ASSERT_TRUE(reader->SkipToEntry(next[i]));
+            }
         }
         for (size_t i : {2u, 0u, 1u}) {
             ASSERT_TRUE(reader->Seek(starts[i]));

@@ -15,8 +15,9 @@ using Bytes = std::vector<uint8_t>;
 
 // Hands out data in pieces of at most `step` bytes and counts the calls.
 struct VectorReader {
+    explicit VectorReader(const Bytes& d, size_t s = kLzssChunk) : data(d), step(s) {}
     const Bytes& data;
-    size_t step = kLzssChunk;
+    size_t step;
     size_t pos = 0;
     int callsAfterEnd = 0;
     bool ended = false;
@@ -26,7 +27,7 @@ struct VectorReader {
         capacities.push_back(capacity);
         if (ended) ++callsAfterEnd;
         const size_t n = std::min({capacity, step, data.size() - pos});
-        std::memcpy(buf, data.data() + pos, n);
+        if (n > 0) std::memcpy(buf, data.data() + pos, n);
         pos += n;
         if (n == 0) ended = true;
         return n;
@@ -39,7 +40,7 @@ struct VectorWriter {
     std::vector<size_t> chunks;
     bool operator()(const uint8_t* buf, size_t count) {
         chunks.push_back(count);
-        out.insert(out.end(), buf, buf + count);
+        if (count > 0) out.insert(out.end(), buf, buf + count);
         return true;
     }
 };

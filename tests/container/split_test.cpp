@@ -176,7 +176,9 @@ TEST_F(SplitTest, EntriesReadAcrossPiecesAsFromTheUnsplitFile) {
             Bytes head(8);
             ASSERT_TRUE(reader->ReadBytes(head.data(), head.size()));
             ASSERT_TRUE(std::equal(head.begin(), head.end(), entries[i].begin()));
-            if (i + 1 < entries.size()) ASSERT_TRUE(reader->SkipToEntry(next[i]));
+            if (i + 1 < entries.size()) {
+                ASSERT_TRUE(reader->SkipToEntry(next[i]));
+            }
         }
         EXPECT_GT(reader->PieceNumber(), 1);
         for (size_t i = 0; i < entries.size(); ++i) {
