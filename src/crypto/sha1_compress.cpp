@@ -3,6 +3,7 @@
 #include "crypto/sha1_compress.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define SARVEL_SHA1_X86 1
 #endif
@@ -55,9 +56,14 @@ void CompressPortable(uint32_t h[5], const uint8_t* data, size_t blocks) {
 #ifdef SARVEL_SHA1_X86
 
 bool ShaExtensionsAvailable() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") &&
-           __builtin_cpu_supports("ssse3");
+    // Asked of cpuid directly: not every compiler knows "sha" as a feature name.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    const bool ssse3 = (ecx & bit_SSSE3) != 0;
+    const bool sse41 = (ecx & bit_SSE4_1) != 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    const bool sha = (ebx & (1u << 29)) != 0;
+    return sha && ssse3 && sse41;
 }
 
 // Four rounds per sha1rnds4; sha1nexte derives the next E from the old A, and sha1msg1,
