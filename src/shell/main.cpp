@@ -9,10 +9,12 @@
 #include "crypto/gui/rng_dialog.h"
 #include "crypto/random.h"
 #include "shell/command_line.h"
+#include "shell/crypto_pages.h"
 #include "shell/file_dialogs.h"
 #include "shell/instance_channel.h"
 #include "shell/main_window.h"
 #include "shell/options_store.h"
+#include "shell/page_dialogs.h"
 #include "shell/workbench.h"
 
 int main(int argc, char** argv) {
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     SystemFileDialogs dialogs;
     TForm1 form(workbench, ui, dialogs, start);
     ui.setMainWindow(&form);
+    SystemPageDialogs pageDialogs;
+    CryptoPages cryptoPages(form, workbench, ui, dialogs, pageDialogs);
     TRNG entropy(&form);
     PoolRandom pool(general, entropy);
     workbench.general = &general;

@@ -114,11 +114,8 @@ void TForm1::wireMainPage() {
 
 // The page buttons whose engines are not part of the workbench yet.
 void TForm1::wireWaitingButtons() {
+    // The Encrypt and Decrypt pages are bound by CryptoPages (crypto_pages.h).
     const QList<QPushButton*> waiting = {
-        encryptPage->EncryptAddBtn,     encryptPage->EncryptRemoveBtn,
-        encryptPage->EncryptClearBtn,   encryptPage->EncryptEncryptBtn,
-        decryptPage->DecryptOpenBtn,    decryptPage->DecryptSelectBtn,
-        decryptPage->DecryptDecryptBtn, decryptPage->DecryptCloseBtn,
         wipePage->WipeCopyBtn,          wipePage->WipeAddBtn,
         wipePage->WipeRemoveBtn,        wipePage->WipeClearBtn,
         wipePage->WipeWipeBtn,          keysPage->KeyRingNewBtn,

@@ -1,13 +1,8 @@
 #pragma once
-// Plain password prompts for the Interaction port: a new password (entered twice, with the
-// case and length options) and the password of a container.
+// The error text of the encryption password dialog's rules, for callers that only need the
+// message (the dialog itself is TPW1Form).
 
-#include <optional>
 #include <string_view>
-
-#include "platform/interaction.h"
-
-class QWidget;
 
 namespace sarvel {
 
@@ -15,9 +10,5 @@ namespace sarvel {
 // mismatch, fewer than 8 characters (when that minimum is on), empty.
 std::string_view NewPasswordError(std::string_view password, std::string_view confirmation,
                                   bool eightCharacterMinimum);
-
-std::optional<NewPassword> PromptNewPassword(QWidget* parent, Interaction& ui);
-std::optional<SecureString> PromptPassword(QWidget* parent, std::string_view caption,
-                                           bool caseSensitive);
 
 }  // namespace sarvel

@@ -8,7 +8,10 @@
 #include <QTimer>
 
 #include "container/gui/gauge.h"
-#include "container/gui/password_prompts.h"
+#include "container/gui/dest_dir_form.h"
+#include "container/gui/pw1_form.h"
+#include "container/gui/pw2_form.h"
+#include "container/gui/split_size_form.h"
 #include "crypto/gui/dh_form.h"
 #include "crypto/gui/prime_form.h"
 #include "wipe/gui/slack_form.h"
@@ -61,6 +64,7 @@ QtInteraction::QtInteraction(QWidget* mainWindow) : mainWindow_(mainWindow) {}
 
 QtInteraction::~QtInteraction() {
     for (QDialog* window : {static_cast<QDialog*>(gauge_), static_cast<QDialog*>(dh_),
+                            static_cast<QDialog*>(pw1_), static_cast<QDialog*>(pw2_),
                             static_cast<QDialog*>(prime_), static_cast<QDialog*>(slack_)}) {
         delete window;
     }
@@ -193,21 +197,40 @@ void QtInteraction::pause(int milliseconds) {
     loop.exec();
 }
 
+TPW1Form* QtInteraction::pw1Form() {
+    if (!pw1_) pw1_ = new TPW1Form(*this, mainWindow_);
+    return pw1_;
+}
+
+TPW2Form* QtInteraction::pw2Form() {
+    if (!pw2_) pw2_ = new TPW2Form(mainWindow_);
+    return pw2_;
+}
+
 std::optional<NewPassword> QtInteraction::askNewPassword() {
-    return PromptNewPassword(mainWindow_, *this);
+    return pw1Form()->ask();
 }
 
 std::optional<SecureString> QtInteraction::askPassword(std::string_view caption,
                                                        bool caseSensitive) {
-    return PromptPassword(mainWindow_, caption, caseSensitive);
+    return pw2Form()->ask(caption, caseSensitive);
 }
 
 std::optional<std::string> QtInteraction::chooseDirectory(std::string_view title,
                                                           std::string_view startDirectory) {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(mainWindow_, fromUtf8(title), fromUtf8(startDirectory));
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
+    TDestDirForm form(mainWindow_);
+    form.setWindowTitle(fromUtf8(title));
+    form.setDirectory(fromUtf8(startDirectory));
+    if (form.exec() != QDialog::Accepted) return std::nullopt;
+    return form.directory().toStdString();
+}
+
+std::optional<int> QtInteraction::askSplitPieces(int maxPieces, uint32_t dataLines) {
+    if (maxPieces < 2) return std::nullopt;
+    TSplitSize form(mainWindow_);
+    form.prepare(dataLines);
+    if (form.exec() != QDialog::Accepted) return std::nullopt;
+    return qBound(2, form.pieces(), maxPieces);
 }
 
 }  // namespace sarvel

@@ -15,7 +15,11 @@ class QWidget;
 namespace sarvel {
 
 class TDHForm;
+class TDestDirForm;
+class TPW1Form;
+class TPW2Form;
 class TPrimeNG;
+class TSplitSize;
 class Tgauge;
 class Tslack;
 
@@ -41,6 +45,12 @@ class QtInteraction : public Interaction {
     std::optional<SecureString> askPassword(std::string_view caption, bool caseSensitive) override;
     std::optional<std::string> chooseDirectory(std::string_view title,
                                                std::string_view startDirectory) override;
+    std::optional<int> askSplitPieces(int maxPieces, uint32_t dataLines) override;
+
+    // The dialogs behind the prompts, made on first use and kept for the program's run (the
+    // password options keep their state that way).
+    TPW1Form* pw1Form();
+    TPW2Form* pw2Form();
 
     // The window the current progress run shows, for tests and for the pages.
     QDialog* progressWindow() const { return active_; }
@@ -53,6 +63,8 @@ class QtInteraction : public Interaction {
     QPointer<QWidget> mainWindow_;
     QPointer<Tgauge> gauge_;
     QPointer<TDHForm> dh_;
+    QPointer<TPW1Form> pw1_;
+    QPointer<TPW2Form> pw2_;
     QPointer<TPrimeNG> prime_;
     QPointer<Tslack> slack_;
     QPointer<QDialog> active_;

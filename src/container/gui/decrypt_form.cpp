@@ -1,0 +1,86 @@
+#include "container/gui/decrypt_form.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+
+namespace sarvel {
+namespace {
+
+QAction* item(QMenu* menu, const char* name, const QString& text, const QKeySequence& keys = {}) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    return action;
+}
+
+}  // namespace
+
+TDecryptForm::TDecryptForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("TDecryptForm");
+    setWindowTitle("Sarvel clipboard decryption");
+    setWindowFlag(Qt::Window);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    QFont fixed("Monospace");
+    fixed.setStyleHint(QFont::TypeWriter);
+    Memo1->setFont(fixed);
+    setCentralWidget(Memo1);
+
+    QMenu* file = menuBar()->addMenu("&File");
+    SaveAsItem = item(file, "SaveAsItem", "Save &As...");
+    ExitItem = item(file, "ExitItem", "E&xit");
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    CutItem = item(edit, "CutItem", "Cu&t", QKeySequence("Ctrl+X"));
+    CopyItem = item(edit, "CopyItem", "&Copy", QKeySequence("Ctrl+C"));
+    PasteItem = item(edit, "PasteItem", "&Paste", QKeySequence("Ctrl+V"));
+    DeleteItem = item(edit, "DeleteItem", "&Delete", QKeySequence("Ctrl+Del"));
+    SelectAllItem = item(edit, "SelectAllItem", "Select &All", QKeySequence("Ctrl+A"));
+    connect(SaveAsItem, &QAction::triggered, this, &TDecryptForm::saveAs);
+    connect(ExitItem, &QAction::triggered, this, &QWidget::close);
+    connect(CutItem, &QAction::triggered, Memo1, &QPlainTextEdit::cut);
+    connect(CopyItem, &QAction::triggered, Memo1, &QPlainTextEdit::copy);
+    connect(PasteItem, &QAction::triggered, Memo1, &QPlainTextEdit::paste);
+    connect(DeleteItem, &QAction::triggered, this,
+            [this] { Memo1->textCursor().removeSelectedText(); });
+    connect(SelectAllItem, &QAction::triggered, Memo1, &QPlainTextEdit::selectAll);
+    resize(600, 420);
+
+    saveName_ = [this] {
+        return QFileDialog::getSaveFileName(this, "Save As", "message.txt",
+                                            "Text files (*.txt);;All files (*)");
+    };
+}
+
+void TDecryptForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    loadClipboard();
+}
+
+void TDecryptForm::loadClipboard() {
+    Memo1->clear();
+    Memo1->setPlainText(QGuiApplication::clipboard()->text());
+}
+
+void TDecryptForm::saveAs() {
+    const QString path = saveName_ ? saveName_() : QString();
+    if (path.isEmpty()) return;
+    if (!saveTo(path)) {
+        QMessageBox::critical(this, "Error", "Error creating " + path);
+    }
+}
+
+bool TDecryptForm::saveTo(const QString& path) {
+    QString text = Memo1->toPlainText();
+    if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
+    // Written beside the target and renamed over it when complete.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+}
+
+}  // namespace sarvel

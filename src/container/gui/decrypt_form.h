@@ -1,0 +1,44 @@
+#pragma once
+// TDecryptForm, "Sarvel clipboard decryption": shows the clipboard text (where the hot key's
+// clipboard decryption leaves the plaintext) in a memo that can be edited and saved.
+
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QPlainTextEdit;
+
+namespace sarvel {
+
+class TDecryptForm : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TDecryptForm(QWidget* parent = nullptr);
+
+    // Asks for the file of "Save As..."; empty means cancelled. The default is the
+    // system's save dialog ("Save As", text files, "message.txt").
+    void setSaveNameSource(std::function<QString()> source) { saveName_ = std::move(source); }
+
+    // Empties the memo and fills it with the clipboard text.
+    void loadClipboard();
+    void saveAs();
+    // Writes the memo's lines to path; false when it cannot be written.
+    bool saveTo(const QString& path);
+
+    QPlainTextEdit* Memo1 = nullptr;
+    QAction* SaveAsItem = nullptr;
+    QAction* ExitItem = nullptr;
+    QAction* CutItem = nullptr;
+    QAction* CopyItem = nullptr;
+    QAction* PasteItem = nullptr;
+    QAction* DeleteItem = nullptr;
+    QAction* SelectAllItem = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    std::function<QString()> saveName_;
+};
+
+}  // namespace sarvel

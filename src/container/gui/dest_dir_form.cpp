@@ -1,0 +1,91 @@
+#include "container/gui/dest_dir_form.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/drive_info.h"
+
+namespace sarvel {
+
+TDestDirForm::TDestDirForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("TDestDirForm");
+    setWindowTitle("Select Destination Directory");
+    DirLabel = new QLabel(this);
+    DirLabel->setObjectName("DirLabel");
+    DirLabel->setWordWrap(true);
+    DirectoryListBox1 = new QListWidget(this);
+    DirectoryListBox1->setObjectName("DirectoryListBox1");
+    DriveComboBox1 = new QComboBox(this);
+    DriveComboBox1->setObjectName("DriveComboBox1");
+    for (const MountEntry& drive : LocalDrives()) {
+        DriveComboBox1->addItem(QString::fromStdString(drive.mountPoint));
+    }
+    OKBtn = new QPushButton("OK", this);
+    OKBtn->setObjectName("OKBtn");
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setObjectName("CancelBtn");
+    for (QPushButton* button : {OKBtn, CancelBtn}) button->setAutoDefault(false);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DirectoryListBox1, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { enter(item->text()); });
+    connect(DriveComboBox1, &QComboBox::activated, this,
+            [this](int index) { setDirectory(DriveComboBox1->itemText(index)); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("&Directories:", this));
+    layout->addWidget(DirLabel);
+    layout->addWidget(DirectoryListBox1, 1);
+    layout->addWidget(new QLabel("Dri&ves:", this));
+    layout->addWidget(DriveComboBox1);
+    layout->addLayout(buttons);
+    resize(360, 400);
+    setDirectory(QDir::currentPath());
+}
+
+void TDestDirForm::setDirectory(const QString& directory) {
+    const QDir dir(directory);
+    if (!directory.isEmpty() && dir.exists() && dir.isReadable()) {
+        directory_ = QDir::cleanPath(dir.absolutePath());
+    } else if (directory_.isEmpty()) {
+        directory_ = QDir::currentPath();
+    }
+    readDirectories();
+}
+
+void TDestDirForm::enter(const QString& name) {
+    setDirectory(QDir(directory_).absoluteFilePath(name));
+}
+
+void TDestDirForm::readDirectories() {
+    DirectoryListBox1->clear();
+    const QDir dir(directory_);
+    if (!dir.isRoot()) DirectoryListBox1->addItem("..");
+    DirectoryListBox1->addItems(
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+    DirLabel->setText(directory_);
+    // The drive box shows the mount that holds the directory.
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (int i = 0; i < DriveComboBox1->count(); ++i) {
+        const QString mount = DriveComboBox1->itemText(i);
+        const bool holds =
+            directory_ == mount || mount == "/" || directory_.startsWith(mount + '/');
+        if (holds && mount.size() > bestLength) {
+            best = i;
+            bestLength = mount.size();
+        }
+    }
+    if (best >= 0) DriveComboBox1->setCurrentIndex(best);
+}
+
+}  // namespace sarvel

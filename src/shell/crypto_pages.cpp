@@ -1,0 +1,27 @@
+#include "shell/crypto_pages.h"
+
+#include "shell/main_window.h"
+
+namespace sarvel {
+
+CryptoPages::CryptoPages(TForm1& form, Workbench& workbench, Interaction& ui, FileDialogs& files,
+                         PageDialogs& dialogs)
+    : encrypt(new EncryptController(form, workbench, ui, files, dialogs)),
+      decrypt(new DecryptController(form, workbench, ui, files)) {
+    // Encrypt first closes a container that is open on the Decrypt page.
+    DecryptController* decryptPage = decrypt;
+    encrypt->setBeforeRun([decryptPage] {
+        if (decryptPage->isOpen()) decryptPage->DecryptCloseBtnClick();
+    });
+    form.setHandOverTarget(this);
+}
+
+void CryptoPages::AddCommandLineFiles(const std::vector<std::string>& files) {
+    encrypt->addFiles(files);
+}
+
+void CryptoPages::OpenCommandLinePath(const std::string& path) {
+    decrypt->openPath(path);
+}
+
+}  // namespace sarvel

@@ -1,0 +1,193 @@
+#include "shell/decrypt_controller.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/interaction.h"
+#include "shell/decrypt_page.h"
+#include "shell/editor_page.h"
+#include "shell/file_dialogs.h"
+#include "shell/main_window.h"
+#include "shell/widgets.h"
+#include "shell/workbench.h"
+
+namespace sarvel {
+namespace {
+
+constexpr const char* kOpenFilter =
+    "Sarvel files (*.qex *.p01 *.QEX *.P01);;All files (*)";
+
+std::vector<std::string> toLines(const QString& text) {
+    std::vector<std::string> lines;
+    for (QString line : text.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        lines.push_back(line.toStdString());
+    }
+    return lines;
+}
+
+QString joinLines(const std::vector<std::string>& lines) {
+    QStringList text;
+    for (const std::string& line : lines) text << QString::fromStdString(line);
+    return text.join('\n');
+}
+
+}  // namespace
+
+DecryptController::DecryptController(TForm1& form, Workbench& workbench, Interaction& ui,
+                                     FileDialogs& files)
+    : QObject(&form), form_(form), workbench_(workbench), ui_(ui), files_(files), engine_(ui) {
+    DecryptPage* page = form_.decryptPage;
+    connect(page->DecryptOpenBtn, &QPushButton::clicked, this,
+            &DecryptController::DecryptOpenBtnClick);
+    connect(page->DecryptSelectBtn, &QPushButton::clicked, this,
+            &DecryptController::DecryptSelectBtnClick);
+    connect(page->DecryptDecryptBtn, &QPushButton::clicked, this,
+            &DecryptController::DecryptDecryptBtnClick);
+    connect(page->DecryptCloseBtn, &QPushButton::clicked, this,
+            &DecryptController::DecryptCloseBtnClick);
+    connect(page->DecryptListBox, &QListWidget::itemSelectionChanged, this,
+            &DecryptController::DecryptListBoxClick);
+    ResetPage();
+}
+
+bool DecryptController::isOpen() const {
+    return engine_.isOpen();
+}
+
+void DecryptController::ResetPage() {
+    DecryptPage* page = form_.decryptPage;
+    const QSignalBlocker blocker(page->DecryptListBox);
+    page->DecryptListBox->clear();
+    page->DecryptLabel->setText("No file selected");
+    for (QLabel* label :
+         {page->DecryptInfo1, page->DecryptInfo2, page->DecryptInfo3, page->DecryptInfo4}) {
+        label->clear();
+    }
+    page->DecryptCloseBtn->setEnabled(false);
+    page->DecryptSelectBtn->setEnabled(false);
+    page->DecryptDecryptBtn->setEnabled(false);
+}
+
+void DecryptController::DecryptOpenBtnClick() {
+    open(std::string());
+}
+
+void DecryptController::openPath(const std::string& path) {
+    SetCheckedIndex(form_.decryptPage->DecryptSourceGB, 0);
+    open(path);
+}
+
+void DecryptController::open(const std::string& handedOver) {
+    workbench_.completed = false;
+    OpenRequest request;
+    request.source = static_cast<DecryptSource>(qMax(0, CheckedIndex(form_.decryptPage->DecryptSourceGB)));
+    switch (request.source) {
+        case DecryptSource::File:
+            request.path = handedOver;
+            if (request.path.empty()) {
+                const QString chosen =
+                    files_.openFileName(&form_, "Select a QEX file to decrypt",
+                                        QString::fromStdString(workbench_.dirs.lastDir),
+                                        kOpenFilter);
+                if (chosen.isEmpty()) return;
+                request.path = QFileInfo(chosen).absoluteFilePath().toStdString();
+                workbench_.dirs.lastDir = QFileInfo(chosen).absolutePath().toStdString();
+            }
+            break;
+        case DecryptSource::Editor:
+            request.textLines = toLines(form_.editorPage->Editor1->toPlainText());
+            break;
+        case DecryptSource::Clipboard:
+            request.textLines = toLines(QGuiApplication::clipboard()->text());
+            break;
+    }
+    engine_.Close();
+    ResetPage();
+    if (!engine_.Open(request)) {
+        ResetPage();
+        return;
+    }
+    showContainer();
+    workbench_.completed = engine_.completed();
+}
+
+void DecryptController::showContainer() {
+    DecryptPage* page = form_.decryptPage;
+    const ContainerInfo info = engine_.info();
+    const QSignalBlocker blocker(page->DecryptListBox);
+    page->DecryptListBox->clear();
+    for (const ListedEntry& entry : engine_.entries()) {
+        page->DecryptListBox->addItem(QString::fromStdString(entry.listLine));
+    }
+    page->DecryptLabel->setText(QString::fromStdString(info.fileCountLabel));
+    page->DecryptInfo1->setText(QString::fromStdString(info.algorithmLabel));
+    page->DecryptInfo2->setText(QString::fromStdString(info.formatLabel));
+    page->DecryptInfo3->setText(QString::fromStdString(info.keyLabel));
+    page->DecryptInfo4->setText(QString::fromStdString(info.signatureLabel));
+    page->DecryptCloseBtn->setEnabled(true);
+    page->DecryptSelectBtn->setEnabled(!engine_.entries().empty());
+    page->DecryptDecryptBtn->setEnabled(false);
+}
+
+void DecryptController::DecryptListBoxClick() {
+    DecryptPage* page = form_.decryptPage;
+    page->DecryptDecryptBtn->setEnabled(engine_.isOpen() &&
+                                        !page->DecryptListBox->selectedItems().isEmpty());
+}
+
+void DecryptController::DecryptSelectBtnClick() {
+    form_.decryptPage->DecryptListBox->selectAll();
+    DecryptListBoxClick();
+}
+
+void DecryptController::DecryptCloseBtnClick() {
+    engine_.Close();
+    ResetPage();
+}
+
+bool DecryptController::deliver(const std::vector<std::string>& lines, const std::string& name) {
+    const QString text = joinLines(lines);
+    if (runTarget_ == DecryptTarget::Editor) {
+        form_.editorPage->Editor1->setPlainText(text);
+        form_.editorPage->setFileName(QString::fromStdString(name));
+        return true;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    return clipboard->text() == text;
+}
+
+void DecryptController::DecryptDecryptBtnClick() {
+    if (!engine_.isOpen()) return;
+    DecryptPage* page = form_.decryptPage;
+    DecryptRequest request;
+    request.target =
+        static_cast<DecryptTarget>(qMax(0, CheckedIndex(page->DecryptTargetGB)));
+    for (int i = 0; i < page->DecryptListBox->count(); ++i) {
+        if (page->DecryptListBox->item(i)->isSelected()) {
+            request.selected.push_back(static_cast<size_t>(i));
+        }
+    }
+    request.startDirectory = workbench_.dirs.lastDir;
+    if (request.target != DecryptTarget::Disk) {
+        request.deliverText = [this](const std::vector<std::string>& lines,
+                                     const std::string& name) { return deliver(lines, name); };
+    }
+    runTarget_ = request.target;
+    workbench_.completed = false;
+    const DecryptResult result = engine_.Decrypt(request);
+    if (!result.directory.empty()) workbench_.dirs.lastDir = result.directory;
+    workbench_.completed = result.completed;
+    form_.editorPage->RefreshButtons();
+    // A corrupted entry or an output that could not be created closed the container.
+    if (!engine_.isOpen()) ResetPage();
+}
+
+}  // namespace sarvel

@@ -1,0 +1,51 @@
+#pragma once
+// The Decrypt page at work: Open (a QEX file, the editor or the clipboard), the entry list
+// and the Info box, Select All, Decrypt (to disk, into the editor, onto the clipboard) and
+// Close, on top of the decryption engine.
+
+#include <QObject>
+#include <string>
+
+#include "container/decrypt_engine.h"
+
+namespace sarvel {
+
+class FileDialogs;
+class Interaction;
+class TForm1;
+struct Workbench;
+
+class DecryptController : public QObject {
+    Q_OBJECT
+  public:
+    DecryptController(TForm1& form, Workbench& workbench, Interaction& ui, FileDialogs& files);
+
+    void DecryptOpenBtnClick();
+    void DecryptSelectBtnClick();
+    void DecryptDecryptBtnClick();
+    void DecryptCloseBtnClick();
+    void DecryptListBoxClick();
+
+    // Open with a path handed over at start-up (source "QEX file").
+    void openPath(const std::string& path);
+    // True while a container is open (the page's Close button is enabled).
+    bool isOpen() const;
+    // The page reset: empty list and Info box, "No file selected", buttons off.
+    void ResetPage();
+
+    DecryptEngine& engine() { return engine_; }
+
+  private:
+    void open(const std::string& handedOver);
+    void showContainer();
+    bool deliver(const std::vector<std::string>& lines, const std::string& name);
+
+    TForm1& form_;
+    Workbench& workbench_;
+    Interaction& ui_;
+    FileDialogs& files_;
+    DecryptEngine engine_;
+    DecryptTarget runTarget_ = DecryptTarget::Disk;
+};
+
+}  // namespace sarvel
