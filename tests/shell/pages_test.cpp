@@ -251,6 +251,19 @@ class PagesTest : public QObject {
         QVERIFY(!child<QPushButton>("EncryptEncryptBtn")->isEnabled());
     }
 
+    void fileListWipedAfterEncryption() {
+        addFiles("wipe", {{"one.txt", "first"}, {"two.txt", randomBytes(9000)}});
+        form_->findChild<QSpinBox*>("WipeSpinEdit")->setValue(2);
+        dialogs_.answer = [](EncryptChoices& c) {
+            c.wipe = true;
+            return true;
+        };
+        encrypt(0, 0, "wiped.qex");
+        QVERIFY(contains(ui_.texts(), "Wipe plaintext files?\rPasses selected: 2"));
+        QVERIFY(QFile::exists(path("wiped.qex")));
+        QCOMPARE(QDir(path("wipe")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
     void thousandFileLimit() {
         QStringList names;
         for (int i = 0; i < 1001; ++i) names << QString("f%1").arg(i, 4, 10, QChar('0'));

@@ -42,10 +42,14 @@ TDestDirForm::TDestDirForm(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("&Directories:", this));
+    auto* directories = new QLabel("&Directories:", this);
+    directories->setBuddy(DirectoryListBox1);
+    auto* drives = new QLabel("Dri&ves:", this);
+    drives->setBuddy(DriveComboBox1);
+    layout->addWidget(directories);
     layout->addWidget(DirLabel);
     layout->addWidget(DirectoryListBox1, 1);
-    layout->addWidget(new QLabel("Dri&ves:", this));
+    layout->addWidget(drives);
     layout->addWidget(DriveComboBox1);
     layout->addLayout(buttons);
     resize(360, 400);
