@@ -39,9 +39,6 @@ void Put16(Bytes& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
-void Put32(Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 // Enciphers a stream in place: the oracle for current types, our legacy Blowfish for type 4
 // (no outside library has its tables).
@@ -99,18 +96,21 @@ Bytes WriteContainer(const Layout& layout, const std::string& password, const st
         size_t l = (38 + e.longName.size() + 7) / 8 * 8;
         size_t padded = (e.data.size() + 7) / 8 * 8;
         size_t headerStart = out.size() + (layout.headersEncrypted ? 8 : 0) + 2;
-        Bytes header = {'Q', 'E', 'X', e.compression};
-        Put32(header, static_cast<uint32_t>(e.data.size()));
-        Put32(header, static_cast<uint32_t>(e.data.size()));
-        Put32(header, e.dosDateTime);
-        Put32(header, e.crc.value_or(static_cast<uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size())))));
-        Put32(header, static_cast<uint32_t>(headerStart + l + 8 + padded));
-        header.push_back(static_cast<uint8_t>(e.shortName.size()));
-        header.insert(header.end(), e.shortName.begin(), e.shortName.end());
-        header.resize(37, 0);
-        header.push_back(static_cast<uint8_t>(e.longName.size()));
-        header.insert(header.end(), e.longName.begin(), e.longName.end());
-        header.resize(l, 0);
+        Bytes header(l, 0);
+        header[0] = 'Q';
+        header[1] = 'E';
+        header[2] = 'X';
+        header[3] = e.compression;
+        uint32_t crc = e.crc.value_or(static_cast<uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size()))));
+        PutU32(&header[4], static_cast<uint32_t>(e.data.size()));
+        PutU32(&header[8], static_cast<uint32_t>(e.data.size()));
+        PutU32(&header[12], e.dosDateTime);
+        PutU32(&header[16], crc);
+        PutU32(&header[20], static_cast<uint32_t>(headerStart + l + 8 + padded));
+        header[24] = static_cast<uint8_t>(e.shortName.size());
+        std::copy(e.shortName.begin(), e.shortName.end(), header.begin() + 25);
+        header[37] = static_cast<uint8_t>(e.longName.size());
+        std::copy(e.longName.begin(), e.longName.end(), header.begin() + 38);
         if (layout.headersEncrypted) {
             out.insert(out.end(), headerIv, headerIv + 8);
             header = Encipher(layout, oracle, digest, headerIv, header);
@@ -337,8 +337,8 @@ TEST(DecryptChecks, DamagedOrOversizedContainersAreRefusedWithNothingWritten) {
         {"bad magic in entry", [](Bytes& b) { b[27] = 'Z'; }, "File has a corrupted local header", false},
         {"L too large", [](Bytes& b) { b[25] = 0xFF; b[26] = 0xFF; }, "File has a corrupted local header", false},
         {"name past L", [](Bytes& b) { b[27 + 37] = 200; }, "File has a corrupted local header", false},
-        {"truncated header", [](Bytes& b) { b.resize(40); }, "Unexpected end of file reached.", false},
-        {"truncated data", [](Bytes& b) { b.resize(b.size() - 9); }, "Unexpected end of file reached.", true, 1},
+        {"truncated header", [](Bytes& b) { b.erase(b.begin() + 40, b.end()); }, "Unexpected end of file reached.", false},
+        {"truncated data", [](Bytes& b) { b.erase(b.end() - 9, b.end()); }, "Unexpected end of file reached.", true, 1},
         {"stored size past the end", [](Bytes& b) { b[27 + 8 + 3] = 0x7F; }, "Unexpected end of file reached.", true},
         {"compression 2", [](Bytes& b) { b[27 + 3] = 2; }, "Unknown compression method for a", true},
     };

@@ -12,6 +12,7 @@
 
 #include "container/decrypt_engine.h"
 #include "container/encrypt_engine.h"
+#include "container/sfx_builder.h"
 #include "container/split_file.h"
 #include "container_test_util.h"
 #include "platform/file_paths.h"
@@ -280,13 +281,16 @@ TEST(EncryptRoundTrip, SelfExtractPositionsCountFromTheStubAndUseTheAlgorithmsSt
     EXPECT_EQ(8, file[stub.size() + 4]);
 
     // Without a stub path the stub is looked up beside the program, by algorithm.
+    EXPECT_EQ(std::string(SARVEL_BIN_DIR) + "/QEXSFX3.DAT", DefaultStubPath(Algorithm::Cascade));
+    EXPECT_EQ(std::string(SARVEL_BIN_DIR) + "/QEXSFX0.DAT", DefaultStubPath(Algorithm::Pc1));
+
     RecordingInteraction missing;
     missing.queueNewPassword(kPassword);
     EncryptRequest m = FileRequest({dir / "a"}, dir / "y.exe", Algorithm::Cascade);
     m.target = EncryptTarget::SelfExtract;
+    m.stubPath = dir / "QEXSFX3.DAT";
     EXPECT_FALSE(Encrypt(m, missing).completed);
-    ASSERT_EQ(1u, missing.messages.size());
-    EXPECT_EQ(std::string("Error opening ") + SARVEL_BIN_DIR + "/QEXSFX3.DAT", missing.messages[0].text);
+    EXPECT_EQ(std::vector<std::string>{"Error opening " + (dir / "QEXSFX3.DAT")}, missing.texts());
     EXPECT_FALSE(FileExists(dir / "y.exe"));
 }
 
