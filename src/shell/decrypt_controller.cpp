@@ -20,8 +20,7 @@
 namespace sarvel {
 namespace {
 
-constexpr const char* kOpenFilter =
-    "Sarvel files (*.qex *.p01 *.QEX *.P01);;All files (*)";
+constexpr const char* kOpenFilter = "Sarvel files (*.qex *.p01 *.QEX *.P01);;All files (*)";
 
 std::vector<std::string> toLines(const QString& text) {
     std::vector<std::string> lines;
@@ -87,15 +86,15 @@ void DecryptController::openPath(const std::string& path) {
 void DecryptController::open(const std::string& handedOver) {
     workbench_.completed = false;
     OpenRequest request;
-    request.source = static_cast<DecryptSource>(qMax(0, CheckedIndex(form_.decryptPage->DecryptSourceGB)));
+    request.source =
+        static_cast<DecryptSource>(qMax(0, CheckedIndex(form_.decryptPage->DecryptSourceGB)));
     switch (request.source) {
         case DecryptSource::File:
             request.path = handedOver;
             if (request.path.empty()) {
-                const QString chosen =
-                    files_.openFileName(&form_, "Select a QEX file to decrypt",
-                                        QString::fromStdString(workbench_.dirs.lastDir),
-                                        kOpenFilter);
+                const QString chosen = files_.openFileName(
+                    &form_, "Select a QEX file to decrypt",
+                    QString::fromStdString(workbench_.dirs.lastDir), kOpenFilter);
                 if (chosen.isEmpty()) return;
                 request.path = QFileInfo(chosen).absoluteFilePath().toStdString();
                 workbench_.dirs.lastDir = QFileInfo(chosen).absolutePath().toStdString();
@@ -168,8 +167,7 @@ void DecryptController::DecryptDecryptBtnClick() {
     if (!engine_.isOpen()) return;
     DecryptPage* page = form_.decryptPage;
     DecryptRequest request;
-    request.target =
-        static_cast<DecryptTarget>(qMax(0, CheckedIndex(page->DecryptTargetGB)));
+    request.target = static_cast<DecryptTarget>(qMax(0, CheckedIndex(page->DecryptTargetGB)));
     for (int i = 0; i < page->DecryptListBox->count(); ++i) {
         if (page->DecryptListBox->item(i)->isSelected()) {
             request.selected.push_back(static_cast<size_t>(i));

@@ -79,10 +79,9 @@ EncryptChoices ChoicesFromOptions(const Options& options, int source, int target
     choices.headers = options.headers;
     choices.sign = options.signPlaintext;
     choices.wipe = options.wipePlaintext;
-    const bool replaced = (source == int(EncryptSource::Editor) &&
-                           target == int(EncryptTarget::Editor)) ||
-                          (source == int(EncryptSource::Clipboard) &&
-                           target == int(EncryptTarget::Clipboard));
+    const bool replaced =
+        (source == int(EncryptSource::Editor) && target == int(EncryptTarget::Editor)) ||
+        (source == int(EncryptSource::Clipboard) && target == int(EncryptTarget::Clipboard));
     if (replaced) {
         choices.wipe = true;
         choices.wipeEnabled = false;
@@ -289,10 +288,10 @@ bool EncryptController::chooseOutput(EncryptRequest& request) {
                 "qex");
             break;
         case EncryptTarget::SelfExtract:
-            chosen = withDefaultExtension(
-                files_.saveFileName(&form_, "Create self-extracting EXE file", start, QString(),
-                                    kExeFilter),
-                "exe");
+            chosen =
+                withDefaultExtension(files_.saveFileName(&form_, "Create self-extracting EXE file",
+                                                         start, QString(), kExeFilter),
+                                     "exe");
             request.stubPath = DefaultStubPath(request.algorithm);
             break;
         case EncryptTarget::Editor:

@@ -14,8 +14,8 @@ namespace sarvel {
 
 // What the multi-file picker leaves behind when it closes.
 struct PickedFiles {
-    QString directory;   // the directory current when it closed
-    QString nameField;   // " files selected" summary, one typed name, or empty (cancelled)
+    QString directory;  // the directory current when it closed
+    QString nameField;  // " files selected" summary, one typed name, or empty (cancelled)
     QStringList selected;
 };
 
@@ -33,10 +33,8 @@ class PageDialogs {
 // TFileDialog1 and TEncryptForm.
 class SystemPageDialogs : public PageDialogs {
   public:
-    PickedFiles pickFiles(QWidget* parent, const QString& title,
-                          const QString& directory) override;
-    bool encryptOptions(QWidget* parent, const QString& heading,
-                        EncryptChoices& choices) override;
+    PickedFiles pickFiles(QWidget* parent, const QString& title, const QString& directory) override;
+    bool encryptOptions(QWidget* parent, const QString& heading, EncryptChoices& choices) override;
 };
 
 }  // namespace sarvel

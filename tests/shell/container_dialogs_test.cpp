@@ -40,14 +40,17 @@ class ContainerDialogsTest : public QObject {
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<bool>("minimum");
         QTest::addColumn<QString>("error");
-        QTest::newRow("mismatch before length") << "short" << "shorT" << true
-                                                << "Password mismatch, try again.";
-        QTest::newRow("short") << "seven77" << "seven77" << true
-                               << "Password is less than 8 characters.";
-        QTest::newRow("empty with minimum") << "" << "" << true
-                                            << "Password is less than 8 characters.";
-        QTest::newRow("empty without minimum") << "" << "" << false << "No password entered.";
-        QTest::newRow("short allowed") << "abc" << "abc" << false << "";
+        QTest::newRow("mismatch before length")
+            << "short"
+            << "shorT" << true << "Password mismatch, try again.";
+        QTest::newRow("short") << "seven77"
+                               << "seven77" << true << "Password is less than 8 characters.";
+        QTest::newRow("empty with minimum") << ""
+                                            << "" << true << "Password is less than 8 characters.";
+        QTest::newRow("empty without minimum") << ""
+                                               << "" << false << "No password entered.";
+        QTest::newRow("short allowed") << "abc"
+                                       << "abc" << false << "";
     }
 
     void newPasswordRules() {

@@ -104,7 +104,8 @@ class PagesTest : public QObject {
             WriteText(path(folder + "/" + name), data);
             names << name;
         }
-        dialogs_.picks.push_back({path(folder), QString("%1 of %1 files selected").arg(names.size()), names});
+        dialogs_.picks.push_back(
+            {path(folder), QString("%1 of %1 files selected").arg(names.size()), names});
         choose("EncryptSourceGB", 0);
         click("EncryptAddBtn");
         return names;
@@ -174,7 +175,8 @@ class PagesTest : public QObject {
         QCOMPARE(dialogs_.headings, QStringList{"Encrypt File list to Binary QEX file"});
         QCOMPARE(files_.titles.last(), QString("Create QEX file"));
         QCOMPARE(files_.directories.last(), path("plain"));
-        QVERIFY(contains(ui_.texts(), "3 files encrypted to box.qex with the 288-bit Cascade algorithm."));
+        QVERIFY(contains(ui_.texts(),
+                         "3 files encrypted to box.qex with the 288-bit Cascade algorithm."));
         QVERIFY(workbench_.completed);
         // The choices went back into the options record.
         QCOMPARE(workbench_.options.algorithm, 3);
@@ -215,8 +217,8 @@ class PagesTest : public QObject {
         dialogs_.picks.push_back({path("list"), "missing.txt", {}});
         click("EncryptAddBtn");
         click("EncryptAddBtn");
-        QCOMPARE(ui_.texts(), std::vector<std::string>{
-                                  path("list/missing.txt").toStdString() + " does not exist."});
+        QCOMPARE(ui_.texts(), std::vector<std::string>{path("list/missing.txt").toStdString() +
+                                                       " does not exist."});
         QCOMPARE(ui_.messages[0].box, Box::Error);
         auto* list = child<QListWidget>("EncryptListBox");
         QCOMPARE(list->count(), 1);
@@ -286,7 +288,8 @@ class PagesTest : public QObject {
         QVERIFY(!workbench_.options.wipePlaintext);
         QCOMPARE(ui_.texts(), std::vector<std::string>{
                                   "Editor encrypted to Editor with the 40-bit PC1 algorithm."});
-        QVERIFY(editor()->toPlainText().startsWith("Save this file as MESSAGE.QEX\n\nBegin QEXX05\n"));
+        QVERIFY(
+            editor()->toPlainText().startsWith("Save this file as MESSAGE.QEX\n\nBegin QEXX05\n"));
         QVERIFY(editor()->toPlainText().endsWith("\nEnd QEX"));
         QCOMPARE(form_->editorPage->fileName(), QString("MESSAGE.QEX"));
 
@@ -352,7 +355,8 @@ class PagesTest : public QObject {
             return t.starts_with("mail.qex contains ");
         });
         QVERIFY(question != texts.end());
-        QVERIFY(question->ends_with(" bytes of data.\rWould you like to split it for e-mail delivery?"));
+        QVERIFY(question->ends_with(
+            " bytes of data.\rWould you like to split it for e-mail delivery?"));
         QCOMPARE(texts.back(), std::string("mail.qex has been split into 3 files\r"
                                            "with extensions of .P01 through .P03"));
         QVERIFY(QFile::exists(path("mail.P03")));
@@ -381,7 +385,8 @@ class PagesTest : public QObject {
         QFETCH(QString, expected);
         QFETCH(int, questions);
         const QString folder = QString("ow-%1").arg(QTest::currentDataTag()).replace(' ', '_');
-        const QStringList names = addFiles(folder + "-in", {{"a", "new a"}, {"b", "new b"}, {"c", "new c"}});
+        const QStringList names =
+            addFiles(folder + "-in", {{"a", "new a"}, {"b", "new b"}, {"c", "new c"}});
         encrypt(0, 0, folder + ".qex");
         QDir(dir_.path()).mkpath(folder);
         for (const QString& name : names) WriteText(path(folder + "/" + name), "old");
@@ -424,7 +429,8 @@ class PagesTest : public QObject {
             return true;
         };
         encrypt(1, 0, "x.qex");
-        QVERIFY(ui_.texts().back().starts_with("Public key encryption and digital signatures are not available"));
+        QVERIFY(ui_.texts().back().starts_with(
+            "Public key encryption and digital signatures are not available"));
         workbench_.options.passwordDisabled = true;
         dialogs_.answer = [](EncryptChoices& c) {
             c.encryptWith = 0;

@@ -48,8 +48,8 @@ TEncryptForm::TEncryptForm(QWidget* parent) : QDialog(parent) {
     QFont bold = HeadingLabel->font();
     bold.setBold(true);
     HeadingLabel->setFont(bold);
-    EncryptWithRG = radioGroup(this, "EncryptWithRG", "Encrypt with",
-                               {"Password", "Public key(s)"}, encryptWith_);
+    EncryptWithRG = radioGroup(this, "EncryptWithRG", "Encrypt with", {"Password", "Public key(s)"},
+                               encryptWith_);
     AlgorithmRG = radioGroup(this, "AlgorithmRG", "Algorithm",
                              {"40-bit PC1", "128-bit CAST", "160-bit Blowfish", "288-bit Cascade"},
                              algorithm_);

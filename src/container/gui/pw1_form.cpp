@@ -103,8 +103,8 @@ void TPW1Form::showEvent(QShowEvent* event) {
 void TPW1Form::okPressed() {
     const SecureString password = SecureText(PasswordEdit->text());
     const SecureString confirmation = SecureText(ConfirmEdit->text());
-    NewPasswordCheck check = CheckNewPassword({password.view(), confirmation.view(),
-                                               CaseCB->isChecked(), MinimumCB->isChecked()});
+    NewPasswordCheck check = CheckNewPassword(
+        {password.view(), confirmation.view(), CaseCB->isChecked(), MinimumCB->isChecked()});
     if (!check.error.empty()) {
         ui_.message(Box::Error, check.error, Buttons::Ok);
         return;

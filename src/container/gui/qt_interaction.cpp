@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "container/gui/gauge.h"
 #include "container/gui/dest_dir_form.h"
+#include "container/gui/gauge.h"
 #include "container/gui/pw1_form.h"
 #include "container/gui/pw2_form.h"
 #include "container/gui/split_size_form.h"
