@@ -84,10 +84,10 @@ std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& lab
 
 Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<OptionSpec>& specs) {
     auto takesValue = [&](const std::string& arg) {
-        for (const OptionSpec& spec : specs) {
-            if (!spec.takesValue) continue;
-            if (arg == std::string("--") + spec.longName) return true;
-            if (spec.shortName != 0 && arg == std::string("-") + spec.shortName) return true;
+        for (const OptionSpec& definition : specs) {
+            if (!definition.takesValue) continue;
+            if (arg == std::string("--") + definition.longName) return true;
+            if (definition.shortName != 0 && arg == std::string("-") + definition.shortName) return true;
         }
         return false;
     };

@@ -6,15 +6,15 @@
 namespace sarvel::cli {
 
 const OptionSpec* OptionParser::findShort(char name) const {
-    for (const OptionSpec& spec : specs_) {
-        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    for (const OptionSpec& definition : specs_) {
+        if (definition.shortName != 0 && definition.shortName == name) return &definition;
     }
     return nullptr;
 }
 
 const OptionSpec* OptionParser::findLong(const std::string& name) const {
-    for (const OptionSpec& spec : specs_) {
-        if (name == spec.longName) return &spec;
+    for (const OptionSpec& definition : specs_) {
+        if (name == definition.longName) return &definition;
     }
     return nullptr;
 }
@@ -34,21 +34,21 @@ bool OptionParser::parse(const Arguments& arguments) {
         if (arg[1] == '-') {
             const size_t equals = arg.find('=');
             const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-            const OptionSpec* spec = findLong(name);
-            if (spec == nullptr) {
+            const OptionSpec* definition = findLong(name);
+            if (definition == nullptr) {
                 error_ = "unknown option '--" + name + "'";
                 return false;
             }
-            if (!spec->takesValue) {
+            if (!definition->takesValue) {
                 if (equals != std::string::npos) {
                     error_ = "option '--" + name + "' takes no value";
                     return false;
                 }
-                found_.emplace_back(spec->longName, "");
+                found_.emplace_back(definition->longName, "");
             } else if (equals != std::string::npos) {
-                found_.emplace_back(spec->longName, arg.substr(equals + 1));
+                found_.emplace_back(definition->longName, arg.substr(equals + 1));
             } else if (i + 1 < arguments.size()) {
-                found_.emplace_back(spec->longName, arguments[++i]);
+                found_.emplace_back(definition->longName, arguments[++i]);
             } else {
                 error_ = "option '--" + name + "' needs a value";
                 return false;
@@ -56,19 +56,19 @@ bool OptionParser::parse(const Arguments& arguments) {
             continue;
         }
         for (size_t k = 1; k < arg.size(); ++k) {
-            const OptionSpec* spec = findShort(arg[k]);
-            if (spec == nullptr) {
+            const OptionSpec* definition = findShort(arg[k]);
+            if (definition == nullptr) {
                 error_ = std::string("unknown option '-") + arg[k] + "'";
                 return false;
             }
-            if (!spec->takesValue) {
-                found_.emplace_back(spec->longName, "");
+            if (!definition->takesValue) {
+                found_.emplace_back(definition->longName, "");
                 continue;
             }
             if (k + 1 < arg.size()) {
-                found_.emplace_back(spec->longName, arg.substr(k + 1));
+                found_.emplace_back(definition->longName, arg.substr(k + 1));
             } else if (i + 1 < arguments.size()) {
-                found_.emplace_back(spec->longName, arguments[++i]);
+                found_.emplace_back(definition->longName, arguments[++i]);
             } else {
                 error_ = std::string("option '-") + arg[k] + "' needs a value";
                 return false;
