@@ -69,8 +69,8 @@ class RngTest : public QObject {
         std::array<uint8_t, 20> pool{};
         dialog.begin(pool);
         const uint8_t before = dialog.activity();
-        QTest::qWait(30);
-        QVERIFY(dialog.activity() != before);
+        // Polled rather than one fixed wait: on a busy machine the ticks come late.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.activity() != before, 5000);
     }
 
     void onlyOkCloses() {
