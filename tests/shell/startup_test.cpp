@@ -57,7 +57,9 @@ class StartupTest : public QObject {
         auto form = std::make_unique<TForm1>(workbench_, ui_, dialogs_,
                                              StartArguments{arguments, minimized});
         form->show();
-        QTest::qWait(20);  // the first activation runs from the event loop
+        // The first activation runs from the event loop; a busy machine may deliver it late.
+        (void)QTest::qWaitForWindowActive(form.get());
+        QTest::qWait(20);
         return form;
     }
 
