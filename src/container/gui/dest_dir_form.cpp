@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/drive_info.h"
+#include "wipe/gui/folder_browser.h"
 
 namespace sarvel {
 
@@ -22,9 +22,7 @@ TDestDirForm::TDestDirForm(QWidget* parent) : QDialog(parent) {
     DirectoryListBox1->setObjectName("DirectoryListBox1");
     DriveComboBox1 = new QComboBox(this);
     DriveComboBox1->setObjectName("DriveComboBox1");
-    for (const MountEntry& drive : LocalDrives()) {
-        DriveComboBox1->addItem(QString::fromStdString(drive.mountPoint));
-    }
+    FillDriveBox(DriveComboBox1);
     OKBtn = new QPushButton("OK", this);
     OKBtn->setObjectName("OKBtn");
     CancelBtn = new QPushButton("Cancel", this);
@@ -71,25 +69,7 @@ void TDestDirForm::enter(const QString& name) {
 }
 
 void TDestDirForm::readDirectories() {
-    DirectoryListBox1->clear();
-    const QDir dir(directory_);
-    if (!dir.isRoot()) DirectoryListBox1->addItem("..");
-    DirectoryListBox1->addItems(
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
-    DirLabel->setText(directory_);
-    // The drive box shows the mount that holds the directory.
-    int best = -1;
-    qsizetype bestLength = -1;
-    for (int i = 0; i < DriveComboBox1->count(); ++i) {
-        const QString mount = DriveComboBox1->itemText(i);
-        const bool holds =
-            directory_ == mount || mount == "/" || directory_.startsWith(mount + '/');
-        if (holds && mount.size() > bestLength) {
-            best = i;
-            bestLength = mount.size();
-        }
-    }
-    if (best >= 0) DriveComboBox1->setCurrentIndex(best);
+    ShowFolder(directory_, DirectoryListBox1, DirLabel, DriveComboBox1);
 }
 
 }  // namespace sarvel

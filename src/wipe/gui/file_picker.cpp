@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/drive_info.h"
+#include "wipe/gui/folder_browser.h"
 
 namespace sarvel {
 namespace {
@@ -222,32 +222,11 @@ void TFileDialog1::readFiles() {
 }
 
 void TFileDialog1::readDirectories() {
-    DirectoryListBox1->clear();
-    QDir dir(directory_);
-    if (!dir.isRoot()) DirectoryListBox1->addItem("..");
-    DirectoryListBox1->addItems(
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
-    DirLabel->setText(directory_);
-    // The drive box shows the mount that holds the directory.
-    int best = -1;
-    qsizetype bestLength = -1;
-    for (int i = 0; i < DriveComboBox1->count(); ++i) {
-        const QString mount = DriveComboBox1->itemText(i);
-        const bool holds =
-            directory_ == mount || mount == "/" || directory_.startsWith(mount + '/');
-        if (holds && mount.size() > bestLength) {
-            best = i;
-            bestLength = mount.size();
-        }
-    }
-    if (best >= 0) DriveComboBox1->setCurrentIndex(best);
+    ShowFolder(directory_, DirectoryListBox1, DirLabel, DriveComboBox1);
 }
 
 void TFileDialog1::fillDrives() {
-    DriveComboBox1->clear();
-    for (const MountEntry& drive : LocalDrives()) {
-        DriveComboBox1->addItem(QString::fromStdString(drive.mountPoint));
-    }
+    FillDriveBox(DriveComboBox1);
 }
 
 void TFileDialog1::changeDirectory(const QString& directory) {
