@@ -26,19 +26,11 @@ constexpr const char* kHelp =
 }  // namespace
 
 int runList(const Arguments& arguments) {
-    std::vector<OptionSpec> specs;
-    addCommonOptions(specs);
-    addDecryptKeyOptions(specs);
-    OptionParser options(specs);
-    if (!options.parse(arguments)) return usageError("list", options.error());
-    if (options.has("help")) {
-        std::fputs(kHelp, stdout);
-        return kExitSuccess;
+    OptionParser options(readOptionDefinitions());
+    std::optional<PasswordSource> passwords;
+    if (auto finished = parseReadOptions("list", kHelp, arguments, options, passwords)) {
+        return *finished;
     }
-    if (options.positionals().size() != 1) return usageError("list", "one FILE is needed");
-    std::string problem;
-    std::optional<PasswordSource> passwords = passwordSourceFrom(options, problem);
-    if (!passwords) return usageError("list", problem);
 
     TerminalOptions terminal;
     terminal.quiet = options.has("quiet");

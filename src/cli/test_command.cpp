@@ -27,19 +27,11 @@ constexpr const char* kHelp =
 }  // namespace
 
 int runTest(const Arguments& arguments) {
-    std::vector<OptionSpec> specs;
-    addCommonOptions(specs);
-    addDecryptKeyOptions(specs);
-    OptionParser options(specs);
-    if (!options.parse(arguments)) return usageError("test", options.error());
-    if (options.has("help")) {
-        std::fputs(kHelp, stdout);
-        return kExitSuccess;
+    OptionParser options(readOptionDefinitions());
+    std::optional<PasswordSource> passwords;
+    if (auto finished = parseReadOptions("test", kHelp, arguments, options, passwords)) {
+        return *finished;
     }
-    if (options.positionals().size() != 1) return usageError("test", "one FILE is needed");
-    std::string problem;
-    std::optional<PasswordSource> passwords = passwordSourceFrom(options, problem);
-    if (!passwords) return usageError("test", problem);
 
     TerminalOptions terminal;
     terminal.quiet = options.has("quiet");
@@ -70,7 +62,8 @@ int runTest(const Arguments& arguments) {
         return kExitFailure;
     }
     if (!options.has("quiet")) {
-        ui.note(std::to_string(tested) + (tested == 1 ? " entry" : " entries") + " tested, all CRCs match.");
+        ui.note(std::to_string(tested) + (tested == 1 ? " entry" : " entries") +
+                " tested, all CRCs match.");
     }
     return kExitSuccess;
 }
