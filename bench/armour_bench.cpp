@@ -28,7 +28,7 @@ using namespace sarvel;
 using Clock = std::chrono::steady_clock;
 
 class SilentInteraction : public Interaction {
-public:
+  public:
     Reply message(Box, std::string_view text, Buttons) override {
         std::fprintf(stderr, "armour_bench: %.*s\n", static_cast<int>(text.size()), text.data());
         return Reply::Ok;
@@ -37,7 +37,9 @@ public:
     void progressEnd() override {}
     void pause(int) override {}
     std::optional<NewPassword> askNewPassword() override { return std::nullopt; }
-    std::optional<SecureString> askPassword(std::string_view, bool) override { return std::nullopt; }
+    std::optional<SecureString> askPassword(std::string_view, bool) override {
+        return std::nullopt;
+    }
     std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override {
         return std::nullopt;
     }
@@ -149,9 +151,10 @@ int main(int argc, char** argv) {
 
     const double size = static_cast<double>(corpus.size()) / (1 << 20);
     auto speed = [&](const std::vector<double>& t) { return size / Median(t); };
-    std::printf("Armour on a %zu MiB mixed corpus, file to file, %d interleaved rounds, medians in "
-                "MiB/s of data\n",
-                mib, rounds);
+    std::printf(
+        "Armour on a %zu MiB mixed corpus, file to file, %d interleaved rounds, medians in "
+        "MiB/s of data\n",
+        mib, rounds);
     std::printf("%-8s %9s %9s %7s  %9s %9s %7s\n", "", "cpu ours", "base64", "ratio", "wall ours",
                 "base64", "ratio");
     auto row = [&](const char* name, const Timing& ours, const Timing& peer) {

@@ -2,9 +2,9 @@
 // A deterministic mixed corpus for the compression and armour benchmarks: English-like text,
 // source-code-like text and binary-like records, in alternating blocks of 256 KiB.
 
-#include <cstdint>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <random>
@@ -15,21 +15,50 @@ namespace sarvel {
 
 inline std::vector<uint8_t> BuildMixedCorpus(size_t size) {
     static const char* const kWords[] = {
-        "the", "of", "and", "to", "a", "in", "is", "it", "that", "was", "for", "on", "are",
-        "with", "as", "his", "they", "be", "at", "one", "have", "this", "from", "by", "hot",
-        "word", "but", "what", "some", "we", "can", "out", "other", "were", "all", "there",
-        "when", "up", "use", "your", "how", "said", "an", "each", "she", "which", "do",
-        "their", "time", "if", "will", "way", "about", "many", "then", "them", "write",
-        "would", "like", "so", "these", "her", "long", "make", "thing", "see", "him", "two",
-        "has", "look", "more", "day", "could", "go", "come", "did", "number", "sound", "no",
-        "most", "people", "my", "over", "know", "water", "than", "call", "first", "who",
-        "may", "down", "side", "been", "now", "find", "encryption", "password", "window",
-        "message", "container", "armour", "compression", "signature", "recipient"};
-    static const char* const kCode[] = {
-        "if (", "for (size_t i = 0; i < ", "return ", "const auto ", "std::vector<uint8_t> ",
-        "buffer", "count", "offset", "->next", ".size()", " == nullptr", "++i", "state_",
-        "uint32_t ", "static ", "void ", "bool ", "}\n", "{\n", ");\n", " = ", " + ", "[i]",
-        "// ", "reader", "writer", "line", "ui.message(Box::Error, \"", "\");\n"};
+        "the",     "of",        "and",    "to",          "a",          "in",       "is",
+        "it",      "that",      "was",    "for",         "on",         "are",      "with",
+        "as",      "his",       "they",   "be",          "at",         "one",      "have",
+        "this",    "from",      "by",     "hot",         "word",       "but",      "what",
+        "some",    "we",        "can",    "out",         "other",      "were",     "all",
+        "there",   "when",      "up",     "use",         "your",       "how",      "said",
+        "an",      "each",      "she",    "which",       "do",         "their",    "time",
+        "if",      "will",      "way",    "about",       "many",       "then",     "them",
+        "write",   "would",     "like",   "so",          "these",      "her",      "long",
+        "make",    "thing",     "see",    "him",         "two",        "has",      "look",
+        "more",    "day",       "could",  "go",          "come",       "did",      "number",
+        "sound",   "no",        "most",   "people",      "my",         "over",     "know",
+        "water",   "than",      "call",   "first",       "who",        "may",      "down",
+        "side",    "been",      "now",    "find",        "encryption", "password", "window",
+        "message", "container", "armour", "compression", "signature",  "recipient"};
+    static const char* const kCode[] = {"if (",
+                                        "for (size_t i = 0; i < ",
+                                        "return ",
+                                        "const auto ",
+                                        "std::vector<uint8_t> ",
+                                        "buffer",
+                                        "count",
+                                        "offset",
+                                        "->next",
+                                        ".size()",
+                                        " == nullptr",
+                                        "++i",
+                                        "state_",
+                                        "uint32_t ",
+                                        "static ",
+                                        "void ",
+                                        "bool ",
+                                        "}\n",
+                                        "{\n",
+                                        ");\n",
+                                        " = ",
+                                        " + ",
+                                        "[i]",
+                                        "// ",
+                                        "reader",
+                                        "writer",
+                                        "line",
+                                        "ui.message(Box::Error, \"",
+                                        "\");\n"};
     std::mt19937 rng(20240607);
     std::vector<uint8_t> out;
     out.reserve(size);
@@ -62,7 +91,9 @@ inline std::vector<uint8_t> BuildMixedCorpus(size_t size) {
                 // A record: id, small counters, a float, a name, sometimes a zero run or noise.
                 uint32_t fields[6] = {static_cast<uint32_t>(out.size() + block.size()),
                                       static_cast<uint32_t>(rng() % 16),
-                                      static_cast<uint32_t>(rng() % 1000), 0, 1,
+                                      static_cast<uint32_t>(rng() % 1000),
+                                      0,
+                                      1,
                                       static_cast<uint32_t>(rng() % 3)};
                 block.append(reinterpret_cast<const char*>(fields), sizeof fields);
                 const float f = static_cast<float>(rng() % 10000) / 100.0f;

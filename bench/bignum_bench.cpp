@@ -51,13 +51,16 @@ Problem makeProblem(int bits, size_t expBits, uint64_t seed) {
     const size_t n = static_cast<size_t>(bits) / 32;
     for (size_t i = 0; i < n; ++i) problem.base[i] = static_cast<uint32_t>(rng());
     MpMod(problem.base.data(), problem.modulus.data(), n, n);
-    for (size_t i = 0; i < (expBits + 31) / 32; ++i) problem.exponent[i] = static_cast<uint32_t>(rng());
+    for (size_t i = 0; i < (expBits + 31) / 32; ++i)
+        problem.exponent[i] = static_cast<uint32_t>(rng());
     if (expBits % 32 != 0) problem.exponent[expBits / 32] &= (1u << (expBits % 32)) - 1;
     problem.exponent[(expBits - 1) / 32] |= 1u << ((expBits - 1) % 32);
     return problem;
 }
 
-void toMpz(mpz_t out, const MpNumber& x) { mpz_import(out, x.size(), -1, 4, 0, 0, x.data()); }
+void toMpz(mpz_t out, const MpNumber& x) {
+    mpz_import(out, x.size(), -1, 4, 0, 0, x.data());
+}
 
 BIGNUM* toBn(const MpNumber& x) {
     uint8_t bytes[kMpBytes];
@@ -130,7 +133,7 @@ void runExponentiation(benchmark::State& state, const Problem& problem, bool bas
 
 // A deterministic pool: SHA-1 of a counter, different for every run.
 class CountingRandom : public RandomBytes {
-public:
+  public:
     void PoolRandomBytes(size_t count, uint8_t* buffer) override {
         for (size_t i = 0; i < count; ++i) {
             if (used_ == 20) {
@@ -142,14 +145,14 @@ public:
         }
     }
 
-private:
+  private:
     uint64_t counter_ = 0;
     Sha1Digest block_{};
     size_t used_ = 20;
 };
 
 class SilentInteraction : public Interaction {
-public:
+  public:
     Reply message(Box, std::string_view, Buttons) override { return Reply::Ok; }
     bool progress(const Progress&) override { return true; }
     void progressEnd() override {}
@@ -180,13 +183,13 @@ std::string exponentLabel(const Problem& p) {
 
 // Collects the median CPU time of every benchmark for the ratio table.
 class MedianCollector : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> medians;  // name -> seconds
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.aggregate_name != "median") continue;
-            const double seconds = run.GetAdjustedCPUTime() /
-                                   benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds =
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             std::string name = run.run_name.function_name;
             medians[name] = seconds;
         }
@@ -235,7 +238,8 @@ int main(int argc, char** argv) {
                 const std::string name = std::string(two ? "pow2mod/" : "powmod/") +
                                          std::to_string(problem.bits) + "/" +
                                          exponentLabel(problem) + "/" + kPeerNames[peer];
-                benchmark::RegisterBenchmark(name.c_str(), [&problem, two, peer](benchmark::State& s) {
+                benchmark::RegisterBenchmark(name.c_str(), [&problem, two,
+                                                            peer](benchmark::State& s) {
                     runExponentiation(s, problem, two, static_cast<Peer>(peer));
                 })->Unit(benchmark::kMicrosecond);
             }
@@ -243,19 +247,20 @@ int main(int argc, char** argv) {
     }
     for (int bits : kSizes) {
         const std::string name = "GenerateGroup/" + std::to_string(bits);
-        benchmark::RegisterBenchmark(name.c_str(), [bits](benchmark::State& s) {
-            runGroupSearch(s, bits);
-        })->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [bits](benchmark::State& s) { runGroupSearch(s, bits); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(11);
     }
 
     // Defaults: interleaved repetitions reduced to medians; any flag given overrides them.
     std::vector<char*> args(argv, argv + argc);
-    std::string defaults[] = {"--benchmark_repetitions=5",
-                              "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_report_aggregates_only=true",
-                              "--benchmark_min_time=0.05"};
-    args.insert(args.begin() + 1, {defaults[0].data(), defaults[1].data(), defaults[2].data(),
-                                   defaults[3].data()});
+    std::string defaults[] = {
+        "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+        "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.05"};
+    args.insert(args.begin() + 1,
+                {defaults[0].data(), defaults[1].data(), defaults[2].data(), defaults[3].data()});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     MedianCollector reporter;

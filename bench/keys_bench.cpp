@@ -10,9 +10,9 @@
 // Usage: keys_bench [RUNS] [--no-creation]   (RUNS per case, at least 10; default 11)
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <gmp.h>
 #include <openssl/sha.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,18 +39,22 @@ using namespace sarvel;
 using Clock = std::chrono::steady_clock;
 
 class SilentInteraction : public Interaction {
-public:
+  public:
     Reply message(Box, std::string_view, Buttons) override { return Reply::Ok; }
     bool progress(const Progress&) override { return true; }
     void progressEnd() override {}
     void pause(int) override {}
     std::optional<NewPassword> askNewPassword() override { return std::nullopt; }
-    std::optional<SecureString> askPassword(std::string_view, bool) override { return std::nullopt; }
-    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<SecureString> askPassword(std::string_view, bool) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
 };
 
 class XorShift : public RandomBytes {
-public:
+  public:
     void PoolRandomBytes(size_t count, uint8_t* buffer) override {
         for (size_t i = 0; i < count; ++i) {
             state_ ^= state_ << 13;
@@ -60,7 +64,7 @@ public:
         }
     }
 
-private:
+  private:
     uint64_t state_ = 0x243F6A8885A308D3ull;
 };
 
@@ -122,7 +126,9 @@ bool RunCommand(const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void ToMpz(mpz_t out, const uint8_t* bytes, size_t count) { mpz_import(out, count, -1, 1, 0, 0, bytes); }
+void ToMpz(mpz_t out, const uint8_t* bytes, size_t count) {
+    mpz_import(out, count, -1, 1, 0, 0, bytes);
+}
 
 // GMP's side of one wrap: A = g^e, B = y^e, SHA-1 over B's bytes.
 struct GmpGroup {
@@ -142,9 +148,9 @@ struct GmpGroup {
 
 int main(int argc, char** argv) {
     const int runs = std::max(10, argc > 1 ? std::atoi(argv[1]) : 11);
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("sarvel-keys-bench-" + std::to_string(getpid())))
-                                .string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("sarvel-keys-bench-" + std::to_string(getpid())))
+            .string();
     std::filesystem::create_directories(dir);
     const std::string ring = dir + "/bench.ppk";
     const std::string pem = dir + "/params.pem";
@@ -163,18 +169,27 @@ int main(int argc, char** argv) {
         request.form.name = "Bench";
         request.form.password.assign("benchmark password");
         request.form.confirmation.assign("benchmark password");
-        const std::vector<std::string> command = {
-            "openssl", "genpkey", "-genparam", "-algorithm", "DSA",
-            "-pkeyopt", "dsa_paramgen_bits:" + std::to_string(bits),
-            "-pkeyopt", "dsa_paramgen_q_bits:160", "-out", pem};
+        const std::vector<std::string> command = {"openssl",
+                                                  "genpkey",
+                                                  "-genparam",
+                                                  "-algorithm",
+                                                  "DSA",
+                                                  "-pkeyopt",
+                                                  "dsa_paramgen_bits:" + std::to_string(bits),
+                                                  "-pkeyopt",
+                                                  "dsa_paramgen_q_bits:160",
+                                                  "-out",
+                                                  pem};
         rows.push_back(Compare(
-            "fresh key " + std::to_string(bits) + "-bit", "openssl genpkey -genparam DSA q=160", runs, 1,
+            "fresh key " + std::to_string(bits) + "-bit", "openssl genpkey -genparam DSA q=160",
+            runs, 1,
             [&] {
                 CreateKeyRing(ring);
                 benchmark::DoNotOptimize(CreateKey(ring, request, random, ui));
             },
             [&] {
-                if (haveOpenssl && !RunCommand(command)) std::fprintf(stderr, "openssl refused %d bits\n", bits);
+                if (haveOpenssl && !RunCommand(command))
+                    std::fprintf(stderr, "openssl refused %d bits\n", bits);
             }));
     }
 
@@ -260,7 +275,9 @@ int main(int argc, char** argv) {
         std::printf("%-28s %10.3f ms %10.3f ms %8.2f  %s\n", row.name.c_str(), row.ours * 1e3,
                     row.peer * 1e3, row.ours / row.peer, row.peerName.c_str());
     }
-    std::printf("(%d alternating runs per case; goals: fresh 1536-bit key <= 0.50, wrap/sign/verify <= 1.50)\n",
-                runs);
+    std::printf(
+        "(%d alternating runs per case; goals: fresh 1536-bit key <= 0.50, wrap/sign/verify <= "
+        "1.50)\n",
+        runs);
     return 0;
 }

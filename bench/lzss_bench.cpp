@@ -4,6 +4,8 @@
 // alike; the table gives median wall-clock speeds, the ratios ours / peer and the sizes.
 //   lzss_bench [--mib N] [--rounds N]
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,9 +16,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "bench_corpus.h"
 #include "container/lzss.h"

@@ -66,10 +66,12 @@ void castKey(CipherContext& c, const uint8_t* key) {
 }
 
 void BlowfishCbcEncryptOurs(benchmark::State& state) {
-    oursCipher(state, blowfishKey, [](CipherContext& c, uint8_t* p) { c.BlowfishEncryptCbc(false, kBuffer, p); });
+    oursCipher(state, blowfishKey,
+               [](CipherContext& c, uint8_t* p) { c.BlowfishEncryptCbc(false, kBuffer, p); });
 }
 void BlowfishCbcDecryptOurs(benchmark::State& state) {
-    oursCipher(state, blowfishKey, [](CipherContext& c, uint8_t* p) { c.BlowfishDecryptCbc(false, kBuffer, p); });
+    oursCipher(state, blowfishKey,
+               [](CipherContext& c, uint8_t* p) { c.BlowfishDecryptCbc(false, kBuffer, p); });
 }
 void CastCbcEncryptOurs(benchmark::State& state) {
     oursCipher(state, castKey, [](CipherContext& c, uint8_t* p) { c.CastEncryptCbc(kBuffer, p); });
@@ -82,21 +84,31 @@ void BlowfishCbcOpenSsl(benchmark::State& state, int direction) {
     Fixture f;
     BF_KEY key;
     BF_set_key(&key, 20, f.key);
-    for (auto _ : state) BF_cbc_encrypt(f.data.data(), f.data.data(), kBuffer, &key, f.iv, direction);
+    for (auto _ : state)
+        BF_cbc_encrypt(f.data.data(), f.data.data(), kBuffer, &key, f.iv, direction);
     finish(state, f.data);
 }
-void BlowfishCbcEncryptOpenSsl(benchmark::State& state) { BlowfishCbcOpenSsl(state, BF_ENCRYPT); }
-void BlowfishCbcDecryptOpenSsl(benchmark::State& state) { BlowfishCbcOpenSsl(state, BF_DECRYPT); }
+void BlowfishCbcEncryptOpenSsl(benchmark::State& state) {
+    BlowfishCbcOpenSsl(state, BF_ENCRYPT);
+}
+void BlowfishCbcDecryptOpenSsl(benchmark::State& state) {
+    BlowfishCbcOpenSsl(state, BF_DECRYPT);
+}
 
 void CastCbcOpenSsl(benchmark::State& state, int direction) {
     Fixture f;
     CAST_KEY key;
     CAST_set_key(&key, 16, f.key);
-    for (auto _ : state) CAST_cbc_encrypt(f.data.data(), f.data.data(), kBuffer, &key, f.iv, direction);
+    for (auto _ : state)
+        CAST_cbc_encrypt(f.data.data(), f.data.data(), kBuffer, &key, f.iv, direction);
     finish(state, f.data);
 }
-void CastCbcEncryptOpenSsl(benchmark::State& state) { CastCbcOpenSsl(state, CAST_ENCRYPT); }
-void CastCbcDecryptOpenSsl(benchmark::State& state) { CastCbcOpenSsl(state, CAST_DECRYPT); }
+void CastCbcEncryptOpenSsl(benchmark::State& state) {
+    CastCbcOpenSsl(state, CAST_ENCRYPT);
+}
+void CastCbcDecryptOpenSsl(benchmark::State& state) {
+    CastCbcOpenSsl(state, CAST_DECRYPT);
+}
 
 void Pc1Ours(benchmark::State& state) {
     Fixture f;
@@ -163,10 +175,14 @@ struct Pair {
 };
 
 const Pair kPairs[] = {
-    {"blowfish_cbc_encrypt", BlowfishCbcEncryptOurs, BlowfishCbcEncryptOpenSsl, "OpenSSL BF_cbc_encrypt", 1.1},
-    {"blowfish_cbc_decrypt", BlowfishCbcDecryptOurs, BlowfishCbcDecryptOpenSsl, "OpenSSL BF_cbc_encrypt", 1.5},
-    {"cast_cbc_encrypt", CastCbcEncryptOurs, CastCbcEncryptOpenSsl, "OpenSSL CAST_cbc_encrypt", 1.1},
-    {"cast_cbc_decrypt", CastCbcDecryptOurs, CastCbcDecryptOpenSsl, "OpenSSL CAST_cbc_encrypt", 1.5},
+    {"blowfish_cbc_encrypt", BlowfishCbcEncryptOurs, BlowfishCbcEncryptOpenSsl,
+     "OpenSSL BF_cbc_encrypt", 1.1},
+    {"blowfish_cbc_decrypt", BlowfishCbcDecryptOurs, BlowfishCbcDecryptOpenSsl,
+     "OpenSSL BF_cbc_encrypt", 1.5},
+    {"cast_cbc_encrypt", CastCbcEncryptOurs, CastCbcEncryptOpenSsl, "OpenSSL CAST_cbc_encrypt",
+     1.1},
+    {"cast_cbc_decrypt", CastCbcDecryptOurs, CastCbcDecryptOpenSsl, "OpenSSL CAST_cbc_encrypt",
+     1.5},
     {"pc1", Pc1Ours, Rc4OpenSsl, "OpenSSL RC4", 0.9},
     {"sha1", Sha1Ours, Sha1OpenSsl, "OpenSSL SHA1", 0.9},
     {"crc32", Crc32Ours, Crc32Zlib, "zlib crc32", 2.0},
@@ -174,7 +190,7 @@ const Pair kPairs[] = {
 
 // Shows the usual table and keeps the median CPU time of every benchmark.
 class MedianReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -195,7 +211,8 @@ int main(int argc, char** argv) {
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_display_aggregates_only=true";
     std::string minTime = "--benchmark_min_time=0.02";
-    args.insert(args.begin() + 1, {reps.data(), interleave.data(), aggregates.data(), minTime.data()});
+    args.insert(args.begin() + 1,
+                {reps.data(), interleave.data(), aggregates.data(), minTime.data()});
     int count = static_cast<int>(args.size());
 
     for (const Pair& p : kPairs) {

@@ -17,7 +17,7 @@
 namespace {
 
 class QuietInteraction : public sarvel::Interaction {
-public:
+  public:
     int errors = 0;
     sarvel::Reply message(sarvel::Box, std::string_view, sarvel::Buttons) override {
         ++errors;

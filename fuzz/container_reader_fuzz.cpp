@@ -17,10 +17,11 @@ namespace {
 
 // Answers every question the way that goes deepest: OK, Yes, the fixed password.
 class FuzzInteraction : public sarvel::Interaction {
-public:
+  public:
     sarvel::Reply message(sarvel::Box, std::string_view, sarvel::Buttons buttons) override {
-        return buttons == sarvel::Buttons::Ok || buttons == sarvel::Buttons::OkCancel ? sarvel::Reply::Ok
-                                                                                      : sarvel::Reply::Yes;
+        return buttons == sarvel::Buttons::Ok || buttons == sarvel::Buttons::OkCancel
+                   ? sarvel::Reply::Ok
+                   : sarvel::Reply::Yes;
     }
     bool progress(const sarvel::Progress&) override { return true; }
     void progressEnd() override {}
@@ -29,7 +30,9 @@ public:
     std::optional<sarvel::SecureString> askPassword(std::string_view, bool) override {
         return sarvel::SecureString("fuzz-password");
     }
-    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
 };
 
 void OpenListDecrypt(const sarvel::OpenRequest& open) {

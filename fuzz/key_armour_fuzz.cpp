@@ -18,21 +18,29 @@
 namespace {
 
 class SilentInteraction : public sarvel::Interaction {
-public:
-    sarvel::Reply message(sarvel::Box, std::string_view, sarvel::Buttons) override { return sarvel::Reply::Ok; }
+  public:
+    sarvel::Reply message(sarvel::Box, std::string_view, sarvel::Buttons) override {
+        return sarvel::Reply::Ok;
+    }
     bool progress(const sarvel::Progress&) override { return true; }
     void progressEnd() override {}
     void pause(int) override {}
     std::optional<sarvel::NewPassword> askNewPassword() override { return std::nullopt; }
-    std::optional<sarvel::SecureString> askPassword(std::string_view, bool) override { return std::nullopt; }
-    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<sarvel::SecureString> askPassword(std::string_view, bool) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
 };
 
 std::vector<std::string> Lines(const uint8_t* data, size_t size) {
     std::vector<std::string> lines(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') lines.emplace_back();
-        else lines.back() += static_cast<char>(data[i]);
+        if (data[i] == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += static_cast<char>(data[i]);
     }
     return lines;
 }

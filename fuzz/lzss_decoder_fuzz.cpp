@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "container/lzss.h"

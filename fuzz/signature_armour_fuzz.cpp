@@ -20,14 +20,20 @@
 namespace {
 
 class SilentInteraction : public sarvel::Interaction {
-public:
-    sarvel::Reply message(sarvel::Box, std::string_view, sarvel::Buttons) override { return sarvel::Reply::Ok; }
+  public:
+    sarvel::Reply message(sarvel::Box, std::string_view, sarvel::Buttons) override {
+        return sarvel::Reply::Ok;
+    }
     bool progress(const sarvel::Progress&) override { return true; }
     void progressEnd() override {}
     void pause(int) override {}
     std::optional<sarvel::NewPassword> askNewPassword() override { return std::nullopt; }
-    std::optional<sarvel::SecureString> askPassword(std::string_view, bool) override { return std::nullopt; }
-    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<sarvel::SecureString> askPassword(std::string_view, bool) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> chooseDirectory(std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
 };
 
 // A 512-bit key from the first row of the prime table, label -00000001.
@@ -59,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace sarvel;
     std::vector<std::string> lines(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') lines.emplace_back();
-        else lines.back() += static_cast<char>(data[i]);
+        if (data[i] == '\n')
+            lines.emplace_back();
+        else
+            lines.back() += static_cast<char>(data[i]);
     }
     const FoundSignature found = FindSignature(lines);
     if (found.kind != SignatureKind::None && found.headerLine < lines.size())

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,11 +83,11 @@ std::string absolutePath(const std::string& path) {
 
 // Armour for standard output is written to a private folder first, then copied out.
 class ScratchFolder {
-public:
+  public:
     bool create() {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") +
-                              "/sarvel-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/sarvel-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return false;
         path_ = pattern;
         return true;
@@ -100,7 +100,7 @@ public:
     // The name the armour's "Save this file as" line carries.
     std::string file() const { return path_ + "/MESSAGE.QEX"; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -155,7 +155,8 @@ std::string readChoices(const OptionParser& options, EncryptChoices& choices) {
     choices.toStandardOutput = *output == "-";
     choices.force = options.has("force");
     if (armor && sfx) return "--armor and --sfx cannot be used together";
-    if (choices.toStandardOutput && sfx) return "a self-extracting program cannot go to standard output";
+    if (choices.toStandardOutput && sfx)
+        return "a self-extracting program cannot go to standard output";
     if (const std::optional<std::string> split = options.value("split")) {
         std::optional<long> pieces = parseCount(*split, kMaxSplitPieces);
         if (!pieces || *pieces < 2) return "--split needs a number of pieces from 2 to 99";
@@ -207,10 +208,11 @@ bool checkPaths(const EncryptChoices& choices, TerminalInteraction& ui) {
 
 int runEncrypt(const Arguments& arguments) {
     std::vector<OptionSpec> specs = {
-        {'o', "output", true},           {'a', "algorithm", true}, {'z', "compress", false},
-        {'H', "encrypt-headers", false}, {0, "armor", false},      {0, "sfx", false},
-        {0, "split", true},              {0, "case-insensitive", false},
-        {0, "no-minimum", false},        {'f', "force", false},
+        {'o', "output", true},    {'a', "algorithm", true},
+        {'z', "compress", false}, {'H', "encrypt-headers", false},
+        {0, "armor", false},      {0, "sfx", false},
+        {0, "split", true},       {0, "case-insensitive", false},
+        {0, "no-minimum", false}, {'f', "force", false},
     };
     addCommonOptions(specs);
     addEncryptKeyOptions(specs);
@@ -243,7 +245,8 @@ int runEncrypt(const Arguments& arguments) {
     const bool askSplit = !choices.split && !choices.toStandardOutput &&
                           ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
     ui.setAnswerer([askSplit](Box, std::string_view text, Buttons) -> std::optional<Reply> {
-        if (text.find("Would you like to split it for e-mail delivery?") == std::string_view::npos) {
+        if (text.find("Would you like to split it for e-mail delivery?") ==
+            std::string_view::npos) {
             return std::nullopt;
         }
         return askSplit ? std::nullopt : std::optional<Reply>(Reply::No);
@@ -271,8 +274,8 @@ int runEncrypt(const Arguments& arguments) {
 
     if (request.target == EncryptTarget::SelfExtract) makeExecutable(request.outputPath);
     if (choices.toStandardOutput && !copyFileToStandardOutput(request.outputPath)) {
-        ui.message(Box::Error, std::string("cannot write to standard output: ") +
-                                   std::strerror(errno));
+        ui.message(Box::Error,
+                   std::string("cannot write to standard output: ") + std::strerror(errno));
         return kExitFailure;
     }
     if (choices.split) {
@@ -283,8 +286,7 @@ int runEncrypt(const Arguments& arguments) {
                                        " armour lines allow at most " + std::to_string(most));
             return kExitFailure;
         }
-        if (!SplitArmourFile(request.outputPath, *choices.split, ui,
-                             result.armourDataLines)) {
+        if (!SplitArmourFile(request.outputPath, *choices.split, ui, result.armourDataLines)) {
             return kExitFailure;
         }
     }

@@ -38,6 +38,8 @@ InterruptGuard::~InterruptGuard() {
     sigaction(SIGTERM, &gOldTerm, nullptr);
 }
 
-bool InterruptGuard::interrupted() { return gInterrupts != 0; }
+bool InterruptGuard::interrupted() {
+    return gInterrupts != 0;
+}
 
 }  // namespace sarvel::cli

@@ -6,7 +6,7 @@
 namespace sarvel::cli {
 
 class InterruptGuard {
-public:
+  public:
     InterruptGuard();   // installs the handlers
     ~InterruptGuard();  // restores the previous ones
     InterruptGuard(const InterruptGuard&) = delete;

@@ -63,7 +63,8 @@ std::string KeyOption(const OptionParser& options, const char* name) {
     return ReadKeyDefaults().key;
 }
 
-std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& label, Interaction& ui) {
+std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& label,
+                                 Interaction& ui) {
     if (ring.empty()) {
         ui.message(Box::Error, "No key ring selected (use --ring RING or set a default key ring)");
         return std::nullopt;
@@ -87,7 +88,8 @@ Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<Option
         for (const OptionSpec& definition : specs) {
             if (!definition.takesValue) continue;
             if (arg == std::string("--") + definition.longName) return true;
-            if (definition.shortName != 0 && arg == std::string("-") + definition.shortName) return true;
+            if (definition.shortName != 0 && arg == std::string("-") + definition.shortName)
+                return true;
         }
         return false;
     };

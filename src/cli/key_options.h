@@ -33,15 +33,16 @@ std::string RingOption(const OptionParser& options);
 std::string KeyOption(const OptionParser& options, const char* name = "key");
 
 // The record with that label from the ring; nothing after a message.
-std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& label, Interaction& ui);
+std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& label,
+                                 Interaction& ui);
 
 // The pool generator of the command line, seeded from the system's entropy.
 class PoolGenerator {
-public:
+  public:
     PoolGenerator() : general_(GeneralRandom::FromClock()), pool_(general_, entropy_) {}
     RandomBytes& random() { return pool_; }
 
-private:
+  private:
     GeneralRandom general_;
     SystemEntropy entropy_;
     PoolRandom pool_;
@@ -57,12 +58,12 @@ void addEncryptKeyOptions(std::vector<OptionSpec>& specs);
 // Fills the request's public-key and signing attachments from the options, asking for the
 // signing key's password. False after a message.
 class EncryptKeys {
-public:
+  public:
     EncryptKeys();
     ~EncryptKeys();
     bool prepare(const OptionParser& options, EncryptRequest& request, Interaction& ui);
 
-private:
+  private:
     PoolGenerator pool_;
     std::unique_ptr<SessionKeyWrapper> wrapper_;
     std::unique_ptr<PlaintextSigner> signer_;
@@ -74,14 +75,15 @@ void addDecryptKeyOptions(std::vector<OptionSpec>& specs);
 // The private-key prompt (before Open, which may need it for encrypted headers) and the
 // signature verifier (after Open, once the signer is known).
 class DecryptKeys {
-public:
+  public:
     DecryptKeys();
     ~DecryptKeys();
     void beforeOpen(const OptionParser& options, DecryptEngine& engine);
     // When the signer's key is in the ring, the verification question is answered Yes.
-    void afterOpen(DecryptEngine& engine, const std::string& containerPath, TerminalInteraction& ui);
+    void afterOpen(DecryptEngine& engine, const std::string& containerPath,
+                   TerminalInteraction& ui);
 
-private:
+  private:
     std::string ring_;
     std::unique_ptr<PrivateKeyPrompt> prompt_;
     std::unique_ptr<SessionKeyUnlocker> unlocker_;

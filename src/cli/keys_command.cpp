@@ -110,14 +110,16 @@ int CreateInRing(const std::string& ring, const OptionParser& options, TerminalI
 }
 
 // The ring's indexes of the keys with these labels, every label required.
-std::optional<std::set<size_t>> Selected(const KeyRing& keys, const std::vector<std::string>& labels,
+std::optional<std::set<size_t>> Selected(const KeyRing& keys,
+                                         const std::vector<std::string>& labels,
                                          TerminalInteraction& ui) {
     std::set<size_t> selected;
     for (const std::string& label : labels) {
         auto wanted = ParseKeyLabel(label);
         bool found = false;
         for (size_t i = 0; wanted && i < keys.records.size(); ++i) {
-            if (keys.records[i].sizeCode() == wanted->sizeCode && keys.records[i].keyId() == wanted->keyId) {
+            if (keys.records[i].sizeCode() == wanted->sizeCode &&
+                keys.records[i].keyId() == wanted->keyId) {
                 selected.insert(i);
                 found = true;
             }
@@ -130,7 +132,8 @@ std::optional<std::set<size_t>> Selected(const KeyRing& keys, const std::vector<
     return selected;
 }
 
-int ExportKeys(const std::string& ring, const std::vector<std::string>& labels, TerminalInteraction& ui) {
+int ExportKeys(const std::string& ring, const std::vector<std::string>& labels,
+               TerminalInteraction& ui) {
     KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
     if (keys.status != RingStatus::Ok) {
         ui.message(Box::Error, RingErrorText(keys.status, ring));
@@ -139,12 +142,14 @@ int ExportKeys(const std::string& ring, const std::vector<std::string>& labels, 
     auto selected = Selected(keys, labels, ui);
     if (!selected) return kExitFailure;
     for (size_t index : *selected) {  // in ring order
-        for (const std::string& line : ExportKeyBlock(keys.records[index])) std::printf("%s\r\n", line.c_str());
+        for (const std::string& line : ExportKeyBlock(keys.records[index]))
+            std::printf("%s\r\n", line.c_str());
     }
     return std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
 }
 
-int ImportInto(const std::string& ring, const std::vector<std::string>& args, TerminalInteraction& ui) {
+int ImportInto(const std::string& ring, const std::vector<std::string>& args,
+               TerminalInteraction& ui) {
     std::vector<std::string> lines;
     if (args.size() > 2 && args[2] != "-") {
         auto read = ReadTextLines(args[2]);
@@ -164,7 +169,8 @@ int ImportInto(const std::string& ring, const std::vector<std::string>& args, Te
     return Finish(ui, !result.cancelled && !result.stopped);
 }
 
-int DeleteFrom(const std::string& ring, const std::vector<std::string>& labels, TerminalInteraction& ui) {
+int DeleteFrom(const std::string& ring, const std::vector<std::string>& labels,
+               TerminalInteraction& ui) {
     KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
     if (keys.status != RingStatus::Ok) {
         ui.message(Box::Error, RingErrorText(keys.status, ring));
@@ -189,13 +195,16 @@ int runKeys(const Arguments& arguments) {
     };
     addCommonOptions(specs);
     OptionParser options(specs);
-    if (!options.parse(LabelsAsArguments(arguments, specs))) return usageError("keys", options.error());
+    if (!options.parse(LabelsAsArguments(arguments, specs)))
+        return usageError("keys", options.error());
     if (options.has("help")) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
     }
     const auto& args = options.positionals();
-    if (args.empty()) return usageError("keys", "an action is needed (new, list, create, export, import, delete)");
+    if (args.empty())
+        return usageError("keys",
+                          "an action is needed (new, list, create, export, import, delete)");
     const std::string& action = args[0];
     const std::string ring = RingArgument(options, 1);
     if (ring.empty()) return usageError("keys", "RING is needed");
@@ -206,7 +215,8 @@ int runKeys(const Arguments& arguments) {
     TerminalOptions terminal;
     terminal.quiet = options.has("quiet");
     TerminalInteraction ui(terminal, std::move(*passwords));
-    const std::vector<std::string> labels(args.size() > 2 ? args.begin() + 2 : args.end(), args.end());
+    const std::vector<std::string> labels(args.size() > 2 ? args.begin() + 2 : args.end(),
+                                          args.end());
 
     if (action == "new") return NewRing(ring, options.has("force"), ui);
     if (action == "list") return ListRing(ring, ui);

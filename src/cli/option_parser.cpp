@@ -33,7 +33,8 @@ bool OptionParser::parse(const Arguments& arguments) {
         }
         if (arg[1] == '-') {
             const size_t equals = arg.find('=');
-            const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const std::string name =
+                arg.substr(2, equals == std::string::npos ? equals : equals - 2);
             const OptionSpec* definition = findLong(name);
             if (definition == nullptr) {
                 error_ = "unknown option '--" + name + "'";

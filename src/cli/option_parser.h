@@ -18,7 +18,7 @@ struct OptionSpec {
 };
 
 class OptionParser {
-public:
+  public:
     explicit OptionParser(std::vector<OptionSpec> specs) : specs_(std::move(specs)) {}
 
     // False on an unknown option or a missing value; error() says which.
@@ -32,7 +32,7 @@ public:
     std::vector<std::string> values(const char* longName) const;
     const std::vector<std::string>& positionals() const { return positionals_; }
 
-private:
+  private:
     const OptionSpec* findShort(char name) const;
     const OptionSpec* findLong(const std::string& name) const;
 

@@ -19,7 +19,7 @@ constexpr size_t kMaxLine = 1024;
 // Turns terminal echo off for its lifetime and restores the old settings, also when the read
 // is interrupted.
 class EchoOff {
-public:
+  public:
     explicit EchoOff(int fd) : fd_(fd) {
         if (tcgetattr(fd_, &old_) != 0) return;
         termios quiet = old_;
@@ -33,7 +33,7 @@ public:
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
-private:
+  private:
     int fd_;
     termios old_{};
     bool active_ = false;
@@ -64,7 +64,9 @@ PasswordSource PasswordSource::fromFile(std::string path) {
     return source;
 }
 
-PasswordSource::PasswordSource(PasswordSource&& other) noexcept { *this = std::move(other); }
+PasswordSource::PasswordSource(PasswordSource&& other) noexcept {
+    *this = std::move(other);
+}
 
 PasswordSource& PasswordSource::operator=(PasswordSource&& other) noexcept {
     if (this != &other) {
@@ -90,8 +92,7 @@ std::optional<SecureString> PasswordSource::next(std::string_view prompt) {
     std::optional<SecureString> line = readLine();
     if (!line && failure_.empty()) {
         failure_ = kind_ == Kind::File ? "no further password in " + path_
-                                       : "no further password on descriptor " +
-                                             std::to_string(fd_);
+                                       : "no further password on descriptor " + std::to_string(fd_);
     }
     return line;
 }

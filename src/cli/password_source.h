@@ -12,7 +12,7 @@
 namespace sarvel::cli {
 
 class PasswordSource {
-public:
+  public:
     // Reads from the terminal (/dev/tty).
     PasswordSource() = default;
     // Reads lines from an already open descriptor; the source does not close it.
@@ -40,7 +40,7 @@ public:
     // Why the last next() returned nothing, for the error message.
     const std::string& failure() const { return failure_; }
 
-private:
+  private:
     enum class Kind { Terminal, Descriptor, File };
     std::optional<SecureString> readLine();
     std::optional<SecureString> readTerminal(std::string_view prompt);

@@ -70,11 +70,13 @@ bool WriteLines(const std::string& output, const std::vector<std::string>& lines
 
 int runSign(const Arguments& arguments) {
     std::vector<OptionSpec> specs = {
-        {0, "ring", true}, {0, "key", true}, {0, "clear", false}, {'o', "output", true}, {'f', "force", false},
+        {0, "ring", true},     {0, "key", true},      {0, "clear", false},
+        {'o', "output", true}, {'f', "force", false},
     };
     addCommonOptions(specs);
     OptionParser options(specs);
-    if (!options.parse(LabelsAsArguments(arguments, specs))) return usageError("sign", options.error());
+    if (!options.parse(LabelsAsArguments(arguments, specs)))
+        return usageError("sign", options.error());
     if (options.has("help")) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
@@ -84,8 +86,10 @@ int runSign(const Arguments& arguments) {
     const std::string label = KeyOption(options);
     if (label.empty()) return usageError("sign", "--key LABEL is needed (no default key is set)");
     const bool clear = options.has("clear");
-    if (!clear && document == "-") return usageError("sign", "a stand-alone signature needs a FILE");
-    const std::string output = options.value("output").value_or(clear ? "-" : SignatureName(document));
+    if (!clear && document == "-")
+        return usageError("sign", "a stand-alone signature needs a FILE");
+    const std::string output =
+        options.value("output").value_or(clear ? "-" : SignatureName(document));
 
     std::string problem;
     std::optional<PasswordSource> passwords = passwordSourceFrom(options, problem);

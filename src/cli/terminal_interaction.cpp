@@ -39,11 +39,16 @@ std::optional<std::string> readTerminalAnswer(std::string_view question) {
 
 const char* choicesFor(Buttons buttons) {
     switch (buttons) {
-        case Buttons::Ok: return "";
-        case Buttons::OkCancel: return " [o]k/[c]ancel: ";
-        case Buttons::YesNo: return " [y]es/[n]o: ";
-        case Buttons::YesNoCancel: return " [y]es/[n]o/[c]ancel: ";
-        case Buttons::YesNoCancelAll: return " [y]es/[n]o/[a]ll/[c]ancel: ";
+        case Buttons::Ok:
+            return "";
+        case Buttons::OkCancel:
+            return " [o]k/[c]ancel: ";
+        case Buttons::YesNo:
+            return " [y]es/[n]o: ";
+        case Buttons::YesNoCancel:
+            return " [y]es/[n]o/[c]ancel: ";
+        case Buttons::YesNoCancelAll:
+            return " [y]es/[n]o/[a]ll/[c]ancel: ";
     }
     return "";
 }
@@ -71,9 +76,12 @@ Reply negative(Buttons buttons) {
 
 const char* prefixFor(Box box) {
     switch (box) {
-        case Box::Error: return "error: ";
-        case Box::Warning: return "warning: ";
-        default: return "";
+        case Box::Error:
+            return "error: ";
+        case Box::Warning:
+            return "warning: ";
+        default:
+            return "";
     }
 }
 
@@ -100,7 +108,8 @@ std::string progressLine(const Progress& state) {
             meter = "  q " + std::to_string(state.q.passed) + "/" + std::to_string(state.q.failed) +
                     "  p " + std::to_string(state.p.passed) + "/" + std::to_string(state.p.failed);
             break;
-        case ProgressWindow::Slack: break;
+        case ProgressWindow::Slack:
+            break;
     }
     const size_t room = kWidth > meter.size() ? kWidth - meter.size() : 0;
     if (text.size() > room) text = room > 3 ? text.substr(0, room - 3) + "..." : std::string();
@@ -120,7 +129,9 @@ TerminalInteraction::TerminalInteraction(TerminalOptions options, PasswordSource
       passwords_(std::move(passwords)),
       progressTerminal_(::isatty(STDERR_FILENO) == 1) {}
 
-TerminalInteraction::~TerminalInteraction() { clearProgressLine(); }
+TerminalInteraction::~TerminalInteraction() {
+    clearProgressLine();
+}
 
 void TerminalInteraction::note(std::string_view text) {
     clearProgressLine();
@@ -188,7 +199,9 @@ void TerminalInteraction::clearProgressLine() {
     lastProgressLine_.clear();
 }
 
-void TerminalInteraction::progressEnd() { clearProgressLine(); }
+void TerminalInteraction::progressEnd() {
+    clearProgressLine();
+}
 
 // The workbench lets its windows settle here; on the terminal there is nothing to wait for.
 void TerminalInteraction::pause(int /*milliseconds*/) {}
@@ -260,9 +273,9 @@ std::optional<int> TerminalInteraction::askSplitPieces(int maxPieces, uint32_t d
     if (options_.splitPieces) {
         const int pieces = *options_.splitPieces;
         if (pieces >= 2 && pieces <= maxPieces) return pieces;
-        message(Box::Error, "cannot split into " + std::to_string(pieces) + " files: " +
-                                std::to_string(dataLines) + " armour lines allow 2 to " +
-                                std::to_string(maxPieces));
+        message(Box::Error, "cannot split into " + std::to_string(pieces) +
+                                " files: " + std::to_string(dataLines) +
+                                " armour lines allow 2 to " + std::to_string(maxPieces));
         return std::nullopt;
     }
     clearProgressLine();

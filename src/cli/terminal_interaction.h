@@ -34,7 +34,7 @@ struct TerminalOptions {
 };
 
 class TerminalInteraction : public Interaction {
-public:
+  public:
     TerminalInteraction(TerminalOptions options, PasswordSource passwords);
     ~TerminalInteraction() override;
 
@@ -63,7 +63,7 @@ public:
     // Writes a line of our own to standard error, clearing the progress line first.
     void note(std::string_view text);
 
-private:
+  private:
     Reply ask(std::string_view text, Buttons buttons);
     void clearProgressLine();
     std::optional<SecureString> nextPassword(std::string_view prompt);

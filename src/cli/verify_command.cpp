@@ -31,7 +31,8 @@ int runVerify(const Arguments& arguments) {
     std::vector<OptionSpec> specs = {{0, "document", true}, {0, "ring", true}, {0, "key", true}};
     addCommonOptions(specs);
     OptionParser options(specs);
-    if (!options.parse(LabelsAsArguments(arguments, specs))) return usageError("verify", options.error());
+    if (!options.parse(LabelsAsArguments(arguments, specs)))
+        return usageError("verify", options.error());
     if (options.has("help")) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;

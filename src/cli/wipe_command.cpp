@@ -91,7 +91,8 @@ int runWipe(const Arguments& arguments) {
         passes = static_cast<int>(*count);
     }
     const int modes = options.has("slack") + options.has("slack-drive") + options.has("free-space");
-    if (modes > 1) return usageError("wipe", "--slack, --slack-drive and --free-space exclude each other");
+    if (modes > 1)
+        return usageError("wipe", "--slack, --slack-drive and --free-space exclude each other");
     const Mode mode = options.has("slack")         ? Mode::Slack
                       : options.has("slack-drive") ? Mode::SlackDrive
                       : options.has("free-space")  ? Mode::FreeSpace
@@ -116,8 +117,12 @@ int runWipe(const Arguments& arguments) {
     if (!drive && !BuildList(positionals, list, ui)) return kExitFailure;
     WipeResult result;
     switch (mode) {
-        case Mode::Files: result = StartWipe(list, WipeSourceIndex::FilesInList, "", context); break;
-        case Mode::Slack: result = StartWipe(list, WipeSourceIndex::SlackInList, "", context); break;
+        case Mode::Files:
+            result = StartWipe(list, WipeSourceIndex::FilesInList, "", context);
+            break;
+        case Mode::Slack:
+            result = StartWipe(list, WipeSourceIndex::SlackInList, "", context);
+            break;
         case Mode::SlackDrive:
             result = StartWipe(list, WipeSourceIndex::SlackOnDrive, positionals.front(), context);
             break;

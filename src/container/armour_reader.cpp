@@ -1,14 +1,14 @@
 #include "container/armour_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "container/armour_alphabet.h"
 
@@ -101,8 +101,7 @@ ArmourReader::ArmourReader(Interaction& ui, const std::vector<std::string>* line
 
 ArmourReader::~ArmourReader() = default;
 
-std::unique_ptr<ArmourReader> ArmourReader::OpenFile(const std::string& path,
-                                                     Interaction& ui) {
+std::unique_ptr<ArmourReader> ArmourReader::OpenFile(const std::string& path, Interaction& ui) {
     std::unique_ptr<ArmourReader> reader(new ArmourReader(ui, nullptr));
     reader->file_ = std::make_unique<Source>();
     if (!reader->file_->Open(path)) return nullptr;
@@ -154,7 +153,9 @@ bool ArmourReader::ReadBytes(uint8_t* dest, size_t count) {
     return true;
 }
 
-void ArmourReader::ResetLineBuffer() { decodedPos_ = kArmourLineBytes; }
+void ArmourReader::ResetLineBuffer() {
+    decodedPos_ = kArmourLineBytes;
+}
 
 bool ArmourReader::SkipToEntry(uint32_t nextEntryPosition) {
     if (failed_) return false;

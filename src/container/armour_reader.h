@@ -41,7 +41,7 @@ struct ArmourPosition {
 };
 
 class ArmourReader {
-public:
+  public:
     // Opens a file read-only. Returns nullptr when it cannot be opened (the caller reports
     // "Error opening " + name).
     static std::unique_ptr<ArmourReader> OpenFile(const std::string& path, Interaction& ui);
@@ -90,13 +90,13 @@ public:
     // Longest line taken from the text; a longer file line is taken in parts of this size.
     static constexpr size_t kMaxLine = 82;
 
-private:
+  private:
     ArmourReader(Interaction& ui, const std::vector<std::string>* lines);
     struct Source;
 
-    bool ReadLine();                  // next line into line_, advancing the line number
+    bool ReadLine();  // next line into line_, advancing the line number
     bool ReadFileLine();
-    bool NextArmourLine();            // ReadLine with the split switch at "End QEX"
+    bool NextArmourLine();  // ReadLine with the split switch at "End QEX"
     bool SwitchPiece();
     bool OpenPiece(int piece);
     bool DecodeLine();

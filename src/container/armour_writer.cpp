@@ -1,11 +1,11 @@
 #include "container/armour_writer.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "container/armour_alphabet.h"
 #include "platform/secure_memory.h"

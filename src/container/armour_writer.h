@@ -41,7 +41,7 @@
 namespace sarvel {
 
 class ArmourWriter {
-public:
+  public:
     // Writes into an open file descriptor, opened for reading and writing, from its current
     // offset on (normally an empty temporary file). The writer does not own or close it.
     ArmourWriter(int fd, GeneralRandom& random);
@@ -96,7 +96,7 @@ public:
     // True once any write has failed.
     bool Failed() const { return failed_; }
 
-private:
+  private:
     bool EmitLine();
     bool PutText(std::string_view text);  // a framing line (preamble, end line)
     bool AppendFileBytes(const char* data, size_t count);

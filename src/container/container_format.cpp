@@ -31,24 +31,35 @@ std::optional<ContainerType> DescribeType(uint8_t code) {
     return std::nullopt;
 }
 
-uint8_t PasswordTypeCode(Algorithm algorithm) { return static_cast<uint8_t>(5 + static_cast<int>(algorithm)); }
-uint8_t PublicKeyTypeCode(Algorithm algorithm) { return static_cast<uint8_t>(9 + static_cast<int>(algorithm)); }
+uint8_t PasswordTypeCode(Algorithm algorithm) {
+    return static_cast<uint8_t>(5 + static_cast<int>(algorithm));
+}
+uint8_t PublicKeyTypeCode(Algorithm algorithm) {
+    return static_cast<uint8_t>(9 + static_cast<int>(algorithm));
+}
 
 const char* AlgorithmName(Algorithm algorithm) {
     switch (algorithm) {
-        case Algorithm::Pc1: return "40-bit PC1";
-        case Algorithm::Cast: return "128-bit CAST";
-        case Algorithm::Blowfish: return "160-bit Blowfish";
-        case Algorithm::Cascade: return "288-bit Cascade";
+        case Algorithm::Pc1:
+            return "40-bit PC1";
+        case Algorithm::Cast:
+            return "128-bit CAST";
+        case Algorithm::Blowfish:
+            return "160-bit Blowfish";
+        case Algorithm::Cascade:
+            return "288-bit Cascade";
     }
     return "";
 }
 
 size_t MaskedKeyLength(Algorithm algorithm) {
     switch (algorithm) {
-        case Algorithm::Pc1: return 5;
-        case Algorithm::Cast: return 16;
-        default: return 20;
+        case Algorithm::Pc1:
+            return 5;
+        case Algorithm::Cast:
+            return 16;
+        default:
+            return 20;
     }
 }
 
@@ -170,7 +181,8 @@ std::vector<uint8_t> EncodeEntryHeader(const EntryHeader& h) {
 }
 
 EntryHeaderError DecodeEntryHeader(const uint8_t* b, size_t length, EntryHeader& out) {
-    if (length < kEntryHeaderFixedSize || length > kMaxEntryHeaderLength) return EntryHeaderError::BadLength;
+    if (length < kEntryHeaderFixedSize || length > kMaxEntryHeaderLength)
+        return EntryHeaderError::BadLength;
     if (b[0] != 'Q' || b[1] != 'E' || b[2] != 'X') return EntryHeaderError::NotQex;
     size_t shortLength = b[24];
     size_t longLength = b[37];

@@ -5,7 +5,7 @@ namespace sarvel {
 namespace {
 
 class BinaryOutput : public ContainerOutput {
-public:
+  public:
     explicit BinaryOutput(AtomicFile& file) : file_(file) {}
     bool write(const uint8_t* data, size_t length) override { return file_.write(data, length); }
     bool closeLine() override { return true; }
@@ -23,20 +23,25 @@ public:
     bool finish() override { return true; }
     bool isArmour() const override { return false; }
 
-private:
+  private:
     AtomicFile& file_;
 };
 
 class ArmourOutput : public ContainerOutput {
-public:
+  public:
     template <typename Target>
     ArmourOutput(Target& target, GeneralRandom& random) : writer_(target, random) {}
-    bool start(const std::string& saveName, uint8_t type) { return writer_.WritePreamble(saveName, type); }
-    bool write(const uint8_t* data, size_t length) override { return writer_.WriteBytes(data, length); }
+    bool start(const std::string& saveName, uint8_t type) {
+        return writer_.WritePreamble(saveName, type);
+    }
+    bool write(const uint8_t* data, size_t length) override {
+        return writer_.WriteBytes(data, length);
+    }
     bool closeLine() override { return writer_.CloseLine(); }
     OutputMark mark() const override { return OutputMark{0, writer_.LineNumber()}; }
     bool rewrite(const OutputMark& at, const uint8_t* data, size_t length) override {
-        return writer_.BeginRewrite(at.line) && writer_.WriteBytes(data, length) && writer_.EndRewrite();
+        return writer_.BeginRewrite(at.line) && writer_.WriteBytes(data, length) &&
+               writer_.EndRewrite();
     }
     bool cutBack(const OutputMark& at) override { return writer_.TruncateFromLine(at.line); }
     bool nextEntryPosition(uint32_t& position) const override {
@@ -47,7 +52,7 @@ public:
     bool isArmour() const override { return true; }
     uint32_t dataLines() const { return writer_.DataLineCount(); }
 
-private:
+  private:
     ArmourWriter writer_;
 };
 

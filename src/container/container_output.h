@@ -23,7 +23,7 @@ struct OutputMark {
 };
 
 class ContainerOutput {
-public:
+  public:
     virtual ~ContainerOutput() = default;
     virtual bool write(const uint8_t* data, size_t length) = 0;
     // Ends a section: armour starts the next bytes on a new line. No-op for binary.

@@ -19,7 +19,7 @@ constexpr const char* kUnexpectedEnd = "Unexpected end of file reached.";
 // A binary container in a file, read through one fixed buffer. Offsets are absolute: a
 // container behind a self-extracting stub counts from the file's first byte.
 class BinarySource : public ByteSource {
-public:
+  public:
     BinarySource(int fd, uint64_t size, std::string name, Interaction& ui)
         : fd_(fd), size_(size), name_(std::move(name)), ui_(ui) {}
     ~BinarySource() override { ::close(fd_); }
@@ -48,10 +48,12 @@ public:
         return true;
     }
     bool skipTo(uint32_t nextEntry) override { return seek(EntryStart{nextEntry, {}}); }
-    bool hasBytes(uint64_t length) const override { return position_ <= size_ && size_ - position_ >= length; }
+    bool hasBytes(uint64_t length) const override {
+        return position_ <= size_ && size_ - position_ >= length;
+    }
     std::string currentName() const override { return name_; }
 
-private:
+  private:
     bool refill() {
         for (;;) {
             ssize_t n = ::pread(fd_, buffer_, sizeof buffer_, static_cast<off_t>(position_));
@@ -81,7 +83,7 @@ private:
 
 // Armour, in a file (split pieces included) or in text lines.
 class ArmourSource : public ByteSource {
-public:
+  public:
     explicit ArmourSource(std::unique_ptr<ArmourReader> reader) : reader_(std::move(reader)) {}
     bool read(uint8_t* out, size_t length) override { return reader_->ReadBytes(out, length); }
     void endSection() override { reader_->ResetLineBuffer(); }
@@ -94,7 +96,7 @@ public:
     }
     ArmourReader& reader() { return *reader_; }
 
-private:
+  private:
     std::unique_ptr<ArmourReader> reader_;
 };
 
@@ -134,7 +136,8 @@ bool ContainerReader::openSource() {
             if (fd >= 0) ::close(fd);
             return refuse("Error opening " + request_.path);
         }
-        auto source = std::make_unique<BinarySource>(fd, static_cast<uint64_t>(st.st_size), sourceName_, ui_);
+        auto source =
+            std::make_unique<BinarySource>(fd, static_cast<uint64_t>(st.st_size), sourceName_, ui_);
         if (!source->seek(EntryStart{request_.startOffset + 5, {}})) return false;
         source_ = std::move(source);
         return true;
@@ -159,7 +162,9 @@ bool ContainerReader::open(const OpenRequest& request) {
         split_ = endsWithP01(request_.path);
         int fd = ::open(request_.path.c_str(), O_RDONLY | O_CLOEXEC);
         uint8_t start[5] = {};
-        ssize_t got = fd >= 0 ? ::pread(fd, start, sizeof start, static_cast<off_t>(request_.startOffset)) : -1;
+        ssize_t got =
+            fd >= 0 ? ::pread(fd, start, sizeof start, static_cast<off_t>(request_.startOffset))
+                    : -1;
         if (fd >= 0) ::close(fd);
         if (fd < 0 || got < 0) return refuse("Error opening " + request_.path);
         if (got == 5 && std::memcmp(start, kContainerMagic, 4) == 0) {
@@ -172,8 +177,9 @@ bool ContainerReader::open(const OpenRequest& request) {
     }
     if (!binary_) {
         std::unique_ptr<ArmourReader> reader =
-            request_.source == DecryptSource::File ? ArmourReader::OpenFile(request_.path, ui_)
-                                                   : ArmourReader::FromLines(request_.textLines, ui_);
+            request_.source == DecryptSource::File
+                ? ArmourReader::OpenFile(request_.path, ui_)
+                : ArmourReader::FromLines(request_.textLines, ui_);
         if (!reader) return refuse("Error opening " + request_.path);
         std::optional<uint8_t> found = reader->FindBegin();
         if (!found) {
@@ -219,7 +225,8 @@ bool ContainerReader::readPrologue() {
         }
     }
     if (files > kMaxEntries) {
-        return refuse(sourceName_ + " declares " + std::to_string(files) + " files; a QEX file holds at most 1000.");
+        return refuse(sourceName_ + " declares " + std::to_string(files) +
+                      " files; a QEX file holds at most 1000.");
     }
     if (type_.keySource == KeySource::PublicKey) {
         const PublicKeyHeader& h = publicKey_.header;
@@ -233,7 +240,8 @@ bool ContainerReader::readPrologue() {
             block.keyId = GetU32(&head[1]);
             if (block.sizeCode > 2) return refuse("Unrecognized format in " + sourceName_);
             if (!source_->read(block.maskedKey.data(), k) ||
-                !source_->read(block.ephemeral.data(), (static_cast<size_t>(block.sizeCode) + 1) * 64)) {
+                !source_->read(block.ephemeral.data(),
+                               (static_cast<size_t>(block.sizeCode) + 1) * 64)) {
                 return abandon();
             }
             (i < h.recipientCount ? publicKey_.recipients : publicKey_.trustees).push_back(block);
@@ -263,10 +271,13 @@ bool ContainerReader::headersEncrypted() const {
                                                   : publicKey_.header.headersEncrypted;
 }
 
-bool ContainerReader::isSigned() const { return signature_.has_value(); }
+bool ContainerReader::isSigned() const {
+    return signature_.has_value();
+}
 
 uint16_t ContainerReader::fileCount() const {
-    return type_.keySource == KeySource::Password ? passwordHeader_.fileCount : publicKey_.header.fileCount;
+    return type_.keySource == KeySource::Password ? passwordHeader_.fileCount
+                                                  : publicKey_.header.fileCount;
 }
 
 bool ContainerReader::verifyKey(SessionKeyUnlocker* unlocker) {
@@ -284,7 +295,8 @@ bool ContainerReader::verifyKey(SessionKeyUnlocker* unlocker) {
     cipher_.SetSessionKey(type_.algorithm, unlocked->key.data());
     if (cipher_.KeyCheck(publicKey_.header.checkIv.data()) != publicKey_.header.checkValue) {
         ui_.message(Box::Error,
-                    unlocked->fromTrustees ? "At least 1 trustee password was incorrect" : "Password is incorrect",
+                    unlocked->fromTrustees ? "At least 1 trustee password was incorrect"
+                                           : "Password is incorrect",
                     Buttons::Ok);
         return false;
     }
@@ -364,11 +376,14 @@ bool ContainerReader::readData(uint8_t* buffer, size_t length) {
 ContainerInfo ContainerReader::info() const {
     ContainerInfo info;
     uint16_t count = fileCount();
-    info.fileCountLabel = std::to_string(count) + " file" + (count == 1 ? "" : "s") + " in " + sourceName_;
+    info.fileCountLabel =
+        std::to_string(count) + " file" + (count == 1 ? "" : "s") + " in " + sourceName_;
     info.algorithmLabel = AlgorithmName(type_.algorithm);
-    info.formatLabel = std::string(binary_ ? "Binary format" : "ASCII format") + (split_ ? " (split)" : "");
+    info.formatLabel =
+        std::string(binary_ ? "Binary format" : "ASCII format") + (split_ ? " (split)" : "");
     info.keyLabel = type_.keySource == KeySource::PublicKey ? "Public Key" : "Private Key";
-    info.signatureLabel = signature_ ? "Sig: " + KeyLabel(signature_->sizeCode, signature_->keyId) : "Not signed";
+    info.signatureLabel =
+        signature_ ? "Sig: " + KeyLabel(signature_->sizeCode, signature_->keyId) : "Not signed";
     return info;
 }
 

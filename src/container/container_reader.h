@@ -27,7 +27,7 @@ struct EntryStart {
 
 // Reads the container's byte stream from a binary file or through the armour reader.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Reads exactly length bytes; false at the end of the input or after an error (the
     // message has been shown).
@@ -45,7 +45,7 @@ public:
 };
 
 class ContainerReader {
-public:
+  public:
     explicit ContainerReader(Interaction& ui) : ui_(ui) {}
 
     // Opens the source and reads the type, header, key blocks and signature block. Shows the
@@ -86,7 +86,7 @@ public:
     const PublicKeyContainer& publicKey() const { return publicKey_; }
     ContainerInfo info() const;
 
-private:
+  private:
     bool openSource();
     bool readPrologue();
     bool refuse(const std::string& message);

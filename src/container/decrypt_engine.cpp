@@ -26,7 +26,7 @@ int percent(uint64_t done, uint64_t total) {
 
 // Collects emitted plaintext as editor lines: LF ends a line, a CR right before it goes too.
 class LineCollector {
-public:
+  public:
     void add(const uint8_t* data, size_t length) {
         for (size_t i = 0; i < length; ++i) {
             char c = static_cast<char>(data[i]);
@@ -45,18 +45,22 @@ public:
         return std::move(lines_);
     }
 
-private:
+  private:
     std::vector<std::string> lines_;
     std::string pending_;
 };
 
 // One Decrypt press.
 class DecryptionRun {
-public:
+  public:
     DecryptionRun(ContainerReader& reader, const std::vector<ListedEntry>& entries,
                   const DecryptRequest& request, Interaction& ui, SessionKeyUnlocker* unlocker,
                   SignatureVerifier* verifier)
-        : reader_(reader), entries_(entries), request_(request), ui_(ui), unlocker_(unlocker),
+        : reader_(reader),
+          entries_(entries),
+          request_(request),
+          ui_(ui),
+          unlocker_(unlocker),
           verifier_(verifier) {}
     ~DecryptionRun() { secureZero(buffer_, sizeof buffer_); }
     DecryptionRun(const DecryptionRun&) = delete;
@@ -66,7 +70,7 @@ public:
     // A corrupted entry header or an output that cannot be created closes the container.
     bool pageReset() const { return pageReset_; }
 
-private:
+  private:
     enum class EntryOutcome { Done, Skipped, Stop };
     bool askVerification();
     EntryOutcome decryptEntry(size_t index);
@@ -183,8 +187,10 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
     std::optional<std::string> safe = SafeEntryFileName(stored);
     bool textTarget = !request_.sink && request_.target != DecryptTarget::Disk;
     if (!safe && !request_.sink && !textTarget) {
-        ui_.message(Box::Warning, "Entry " + std::to_string(index + 1) +
-                                      " has no usable file name; it was not decrypted.", Buttons::Ok);
+        ui_.message(Box::Warning,
+                    "Entry " + std::to_string(index + 1) +
+                        " has no usable file name; it was not decrypted.",
+                    Buttons::Ok);
         total_ -= std::min<uint64_t>(total_, header.plainSize);
         return EntryOutcome::Skipped;
     }
@@ -198,8 +204,11 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
     if (!request_.sink && request_.target == DecryptTarget::Disk) {
         path = JoinPath(result_.directory, name_);
         if (FileExists(path)) {
-            if (reader_.request().source == DecryptSource::File && SameFile(path, reader_.request().path)) {
-                ui_.message(Box::Error, "Cannot write " + path + ":\rit is the QEX file being read.", Buttons::Ok);
+            if (reader_.request().source == DecryptSource::File &&
+                SameFile(path, reader_.request().path)) {
+                ui_.message(Box::Error,
+                            "Cannot write " + path + ":\rit is the QEX file being read.",
+                            Buttons::Ok);
                 return EntryOutcome::Stop;
             }
             if (!overwriteAll_) {
@@ -251,7 +260,8 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
         result_.textLines = lines_.finish();
         result_.outputName = name_;
         if (request_.deliverText && !request_.deliverText(result_.textLines, name_)) {
-            ui_.message(Box::Error, "Error placing text onto clipboard.\rFile may be too large.", Buttons::Ok);
+            ui_.message(Box::Error, "Error placing text onto clipboard.\rFile may be too large.",
+                        Buttons::Ok);
             cancelled_ = true;
             return EntryOutcome::Stop;
         }
@@ -287,7 +297,9 @@ DecryptResult DecryptionRun::run() {
     std::sort(selected.begin(), selected.end());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
     if (textTarget && selected.size() > 1) {
-        ui_.message(Box::Error, "Only 1 file at a time can be decrypted\rinto the editor or clipboard.", Buttons::Ok);
+        ui_.message(Box::Error,
+                    "Only 1 file at a time can be decrypted\rinto the editor or clipboard.",
+                    Buttons::Ok);
         return result_;
     }
     if (!reader_.verifyKey(unlocker_)) return result_;
@@ -321,19 +333,21 @@ DecryptResult DecryptionRun::run() {
     if (stopped && !cancelled_) return result_;  // failure already reported
     if (!textTarget) {
         ui_.message(Box::Information,
-                    std::to_string(result_.decryptedCount) + " file" + (result_.decryptedCount == 1 ? "" : "s") +
-                        " decrypted.",
+                    std::to_string(result_.decryptedCount) + " file" +
+                        (result_.decryptedCount == 1 ? "" : "s") + " decrypted.",
                     Buttons::Ok);
     } else if (!cancelled_) {
-        ui_.message(Box::Information,
-                    name_ + (request_.target == DecryptTarget::Editor ? " decrypted into editor."
-                                                                      : " decrypted onto clipboard."),
-                    Buttons::Ok);
+        ui_.message(
+            Box::Information,
+            name_ + (request_.target == DecryptTarget::Editor ? " decrypted into editor."
+                                                              : " decrypted onto clipboard."),
+            Buttons::Ok);
     }
     if (verifying_ && !cancelled_) {
         if (result_.decryptedCount != entries_.size()) {
             ui_.message(Box::Information,
-                        "Signature verification was not performed\rbecause not all of the files were decrypted.",
+                        "Signature verification was not performed\rbecause not all of the files "
+                        "were decrypted.",
                         Buttons::Ok);
         } else {
             verifier_->verify(*reader_.signature(), ui_);
@@ -357,7 +371,8 @@ std::string FormatListLine(const EntryHeader& header) {
     }
     if (name.size() < 20) name.append(20 - name.size(), ' ');
     int64_t plain = header.plainSize;
-    int64_t ratio = plain == 0 ? 0 : (plain - static_cast<int64_t>(header.storedSize)) * 100 / plain;
+    int64_t ratio =
+        plain == 0 ? 0 : (plain - static_cast<int64_t>(header.storedSize)) * 100 / plain;
     char size[16];
     std::snprintf(size, sizeof size, "%8lld", static_cast<long long>(plain));
     char crc[16];
@@ -376,9 +391,10 @@ bool DecryptEngine::Open(const OpenRequest& request) {
     auto reader = std::make_unique<ContainerReader>(ui_);
     if (!reader->open(request)) return false;
     if (reader->headersEncrypted()) {
-        Reply reply = ui_.message(Box::Information,
-                                  reader->sourceName() + " headers are encrypted, select OK to decrypt.",
-                                  Buttons::OkCancel);
+        Reply reply =
+            ui_.message(Box::Information,
+                        reader->sourceName() + " headers are encrypted, select OK to decrypt.",
+                        Buttons::OkCancel);
         if (reply != Reply::Ok || !reader->verifyKey(unlocker_)) return false;
     }
     if (!reader->listEntries(entries_)) {
@@ -405,10 +421,18 @@ void DecryptEngine::Close() {
     entries_.clear();
 }
 
-bool DecryptEngine::isOpen() const { return reader_ != nullptr; }
-bool DecryptEngine::keyVerified() const { return reader_ && reader_->keyVerified(); }
-const std::vector<ListedEntry>& DecryptEngine::entries() const { return entries_; }
-ContainerInfo DecryptEngine::info() const { return reader_ ? reader_->info() : ContainerInfo{}; }
+bool DecryptEngine::isOpen() const {
+    return reader_ != nullptr;
+}
+bool DecryptEngine::keyVerified() const {
+    return reader_ && reader_->keyVerified();
+}
+const std::vector<ListedEntry>& DecryptEngine::entries() const {
+    return entries_;
+}
+ContainerInfo DecryptEngine::info() const {
+    return reader_ ? reader_->info() : ContainerInfo{};
+}
 const ContainerType& DecryptEngine::type() const {
     static const ContainerType kNone{};
     return reader_ ? reader_->type() : kNone;

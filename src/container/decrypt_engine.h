@@ -79,7 +79,7 @@ struct DecryptResult {
 class ContainerReader;  // the open container (container_reader.h)
 
 class DecryptEngine {
-public:
+  public:
     explicit DecryptEngine(Interaction& ui);
     ~DecryptEngine();
     DecryptEngine(const DecryptEngine&) = delete;
@@ -106,7 +106,7 @@ public:
     const ContainerType& type() const;
     std::optional<SignatureBlock> signature() const;
 
-private:
+  private:
     Interaction& ui_;
     SessionKeyUnlocker* unlocker_ = nullptr;
     SignatureVerifier* verifier_ = nullptr;

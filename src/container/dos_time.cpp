@@ -12,7 +12,8 @@ uint32_t ToDosDateTime(std::time_t t) {
     if (year > 2107) {
         return ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u);
     }
-    uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    uint32_t date =
+        static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
     int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second packs as :58
     uint32_t time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | seconds / 2);
     return date << 16 | time;
@@ -24,7 +25,9 @@ struct DosFields {
     int year, month, day, hour, minute, second;
 };
 
-int clampTo(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+int clampTo(int value, int low, int high) {
+    return value < low ? low : (value > high ? high : value);
+}
 
 DosFields unpack(uint32_t packed) {
     uint32_t date = packed >> 16;

@@ -32,7 +32,9 @@ bool isFileTarget(EncryptTarget target) {
            target == EncryptTarget::SelfExtract;
 }
 
-bool isTextSource(EncryptSource source) { return source != EncryptSource::FileList; }
+bool isTextSource(EncryptSource source) {
+    return source != EncryptSource::FileList;
+}
 
 // The text lines that count: trailing empty lines are dropped, but one line always stays.
 size_t countedLines(const std::vector<std::string>& lines) {
@@ -60,14 +62,14 @@ int percent(uint64_t done, uint64_t total) {
 
 // Hands out a plaintext as 8192-byte chunks: every chunk is full except the last.
 class PlaintextReader {
-public:
+  public:
     virtual ~PlaintextReader() = default;
     // Returns the count placed in buffer (0 = end); -1 on a read error.
     virtual ptrdiff_t next(uint8_t* buffer) = 0;
 };
 
 class FileReader : public PlaintextReader {
-public:
+  public:
     explicit FileReader(int fd) : fd_(fd) {}
     ~FileReader() override { ::close(fd_); }
     ptrdiff_t next(uint8_t* buffer) override {
@@ -82,24 +84,26 @@ public:
         return static_cast<ptrdiff_t>(filled);
     }
 
-private:
+  private:
     int fd_;
 };
 
 // The text as one stream of its lines, each followed by CR LF.
 class TextReader : public PlaintextReader {
-public:
+  public:
     explicit TextReader(const std::vector<std::string>& lines)
         : lines_(lines), count_(countedLines(lines)) {}
     ptrdiff_t next(uint8_t* buffer) override {
         size_t filled = 0;
         while (filled < kChunkSize && line_ < count_) {
-            std::string_view text = line_ < lines_.size() ? std::string_view(lines_[line_]) : std::string_view();
+            std::string_view text =
+                line_ < lines_.size() ? std::string_view(lines_[line_]) : std::string_view();
             size_t total = text.size() + 2;
             size_t take = std::min(kChunkSize - filled, total - offset_);
             for (size_t i = 0; i < take; ++i) {
                 size_t at = offset_ + i;
-                buffer[filled + i] = at < text.size() ? static_cast<uint8_t>(text[at]) : (at == text.size() ? '\r' : '\n');
+                buffer[filled + i] = at < text.size() ? static_cast<uint8_t>(text[at])
+                                                      : (at == text.size() ? '\r' : '\n');
             }
             filled += take;
             offset_ += take;
@@ -111,7 +115,7 @@ public:
         return static_cast<ptrdiff_t>(filled);
     }
 
-private:
+  private:
     const std::vector<std::string>& lines_;
     size_t count_;
     size_t line_ = 0;
@@ -120,7 +124,7 @@ private:
 
 // Writes key blocks as the public-key run produces them.
 class KeyBlockWriter : public KeyBlockSink {
-public:
+  public:
     KeyBlockWriter(ContainerOutput& out, Algorithm algorithm, Interaction& ui)
         : out_(out), algorithm_(algorithm), ui_(ui) {}
     bool writeKeyBlock(const KeyBlock& block) override {
@@ -136,7 +140,7 @@ public:
     }
     size_t written() const { return written_; }
 
-private:
+  private:
     ContainerOutput& out_;
     Algorithm algorithm_;
     Interaction& ui_;
@@ -152,7 +156,7 @@ struct EntrySource {
 };
 
 class EncryptionRun {
-public:
+  public:
     EncryptionRun(const EncryptRequest& request, Interaction& ui, GeneralRandom& random)
         : request_(request), ui_(ui), random_(random) {}
     ~EncryptionRun() {
@@ -164,7 +168,7 @@ public:
 
     EncryptResult run();
 
-private:
+  private:
     bool checkSizes();
     bool checkOutputIsNoInput();
     bool prepareKey();
@@ -182,7 +186,8 @@ private:
     void afterSuccess(EncryptResult& result);
     std::vector<EntrySource> entrySources() const;
     uint8_t typeCode() const {
-        return request_.publicKey ? PublicKeyTypeCode(request_.algorithm) : PasswordTypeCode(request_.algorithm);
+        return request_.publicKey ? PublicKeyTypeCode(request_.algorithm)
+                                  : PasswordTypeCode(request_.algorithm);
     }
     void drawRandom(uint8_t* out, size_t count) { random_.Fill(out, count); }
 
@@ -247,27 +252,32 @@ bool EncryptionRun::checkSizes() {
                 return false;
             }
             if (facts->size > kMaxPlaintextSize) {
-                ui_.message(Box::Error,
-                            path + " is 4 GB or larger.\rA QEX file cannot hold files of that size.",
-                            Buttons::Ok);
+                ui_.message(
+                    Box::Error,
+                    path + " is 4 GB or larger.\rA QEX file cannot hold files of that size.",
+                    Buttons::Ok);
                 return false;
             }
             totalSize_ += facts->size;
-            containerSize += 2 * kIvSize + 2 + kMaxEntryHeaderLength + PaddedDataLength(static_cast<uint32_t>(facts->size));
+            containerSize += 2 * kIvSize + 2 + kMaxEntryHeaderLength +
+                             PaddedDataLength(static_cast<uint32_t>(facts->size));
         }
     } else {
         totalSize_ = textSize(request_.textLines);
         if (totalSize_ > kMaxPlaintextSize) {
-            ui_.message(Box::Error, "The text is 4 GB or larger.\rA QEX file cannot hold text of that size.",
+            ui_.message(Box::Error,
+                        "The text is 4 GB or larger.\rA QEX file cannot hold text of that size.",
                         Buttons::Ok);
             return false;
         }
     }
     if (request_.target == EncryptTarget::SelfExtract) {
-        std::optional<FileFacts> stub = StatFile(request_.stubPath.empty() ? DefaultStubPath(request_.algorithm) : request_.stubPath);
+        std::optional<FileFacts> stub = StatFile(
+            request_.stubPath.empty() ? DefaultStubPath(request_.algorithm) : request_.stubPath);
         if (stub) containerSize += stub->size;
     }
-    bool binary = request_.target == EncryptTarget::BinaryFile || request_.target == EncryptTarget::SelfExtract;
+    bool binary = request_.target == EncryptTarget::BinaryFile ||
+                  request_.target == EncryptTarget::SelfExtract;
     if (binary && request_.source == EncryptSource::FileList && containerSize > kMaxPlaintextSize) {
         ui_.message(Box::Error,
                     "The QEX file would be 4 GB or larger, which the format cannot describe.\r"
@@ -286,11 +296,13 @@ bool EncryptionRun::checkOutputIsNoInput() {
         for (const auto& path : request_.files) clash = clash || SameFile(path, output);
     }
     if (request_.target == EncryptTarget::SelfExtract) {
-        std::string stub = request_.stubPath.empty() ? DefaultStubPath(request_.algorithm) : request_.stubPath;
+        std::string stub =
+            request_.stubPath.empty() ? DefaultStubPath(request_.algorithm) : request_.stubPath;
         clash = clash || SameFile(stub, output);
     }
     if (clash) {
-        ui_.message(Box::Error, "Cannot write " + output + ":\rit is one of the files being read.", Buttons::Ok);
+        ui_.message(Box::Error, "Cannot write " + output + ":\rit is one of the files being read.",
+                    Buttons::Ok);
         return false;
     }
     return true;
@@ -301,12 +313,14 @@ bool EncryptionRun::prepareKey() {
         SessionKeyWrapper& keys = *request_.publicKey;
         if (keys.recipientCount() == 0 || keys.recipientCount() > kMaxRecipients ||
             keys.trusteeCount() > kMaxTrustees || keys.trusteeThreshold() > keys.trusteeCount()) {
-            ui_.message(Box::Error, "The recipient or trustee list does not fit a QEX file.", Buttons::Ok);
+            ui_.message(Box::Error, "The recipient or trustee list does not fit a QEX file.",
+                        Buttons::Ok);
             return false;
         }
         keys.drawSessionKey(request_.algorithm, sessionKey_);
         PublicKeyHeader header;
-        header.fileCount = static_cast<uint16_t>(isTextSource(request_.source) ? 1 : request_.files.size());
+        header.fileCount =
+            static_cast<uint16_t>(isTextSource(request_.source) ? 1 : request_.files.size());
         header.headersEncrypted = request_.encryptHeaders;
         drawRandom(header.checkIv.data(), kIvSize);
         cipher_.SetSessionKey(request_.algorithm, sessionKey_.data());
@@ -321,7 +335,8 @@ bool EncryptionRun::prepareKey() {
     std::optional<NewPassword> password = ui_.askNewPassword();
     if (!password) return false;
     PasswordHeader header;
-    header.fileCount = static_cast<uint16_t>(isTextSource(request_.source) ? 1 : request_.files.size());
+    header.fileCount =
+        static_cast<uint16_t>(isTextSource(request_.source) ? 1 : request_.files.size());
     header.headersEncrypted = request_.encryptHeaders;
     header.caseSensitive = password->caseSensitive;
     drawRandom(header.salt.data(), kSaltSize);
@@ -351,7 +366,8 @@ bool EncryptionRun::openOutput() {
         return false;
     }
     if (request_.target == EncryptTarget::SelfExtract) {
-        std::string stub = request_.stubPath.empty() ? DefaultStubPath(request_.algorithm) : request_.stubPath;
+        std::string stub =
+            request_.stubPath.empty() ? DefaultStubPath(request_.algorithm) : request_.stubPath;
         if (!CopyStub(stub, file_, ui_)) {
             file_.discard();
             return false;
@@ -392,7 +408,8 @@ bool EncryptionRun::writeStart() {
         if (!writeOrFail(publicHeader_.data(), publicHeader_.size())) return false;
         KeyBlockWriter sink(*out_, request_.algorithm, ui_);
         bool ok = request_.publicKey->writeKeyBlocks(request_.algorithm, sessionKey_, sink, ui_);
-        size_t expected = static_cast<size_t>(request_.publicKey->recipientCount()) + request_.publicKey->trusteeCount();
+        size_t expected = static_cast<size_t>(request_.publicKey->recipientCount()) +
+                          request_.publicKey->trusteeCount();
         if (!ok || sink.written() != expected) {
             ui_.progressEnd();
             finishOutput(false);
@@ -466,14 +483,18 @@ bool EncryptionRun::pumpData(PlaintextReader& reader, bool compress, bool feedSi
     if (readError || tooLarge) {
         failed_ = true;
         sourceError_ = true;
-        std::string message = readError ? "Error reading " + currentPath_ : currentPath_ + " is 4 GB or larger.\rA QEX file cannot hold files of that size.";
+        std::string message =
+            readError
+                ? "Error reading " + currentPath_
+                : currentPath_ + " is 4 GB or larger.\rA QEX file cannot hold files of that size.";
         ui_.message(Box::Error, message, Buttons::Ok);
         return false;
     }
     return !failed_ && !cancelled_;
 }
 
-bool EncryptionRun::writeEntry(const EntrySource& source, bool compress, bool feedSigner, bool& redo) {
+bool EncryptionRun::writeEntry(const EntrySource& source, bool compress, bool feedSigner,
+                               bool& redo) {
     redo = false;
     currentName_ = source.longName;
     currentPath_ = source.path;
@@ -618,10 +639,12 @@ void EncryptionRun::finishOutput(bool keep) {
 }
 
 void EncryptionRun::afterSuccess(EncryptResult& result) {
-    bool textTarget = request_.target == EncryptTarget::Editor || request_.target == EncryptTarget::Clipboard;
+    bool textTarget =
+        request_.target == EncryptTarget::Editor || request_.target == EncryptTarget::Clipboard;
     if (textTarget && request_.deliverText && !request_.deliverText(result.armourLines)) {
         if (request_.target == EncryptTarget::Clipboard) {
-            ui_.message(Box::Error, "Error placing text onto clipboard.\rFile may be too large.", Buttons::Ok);
+            ui_.message(Box::Error, "Error placing text onto clipboard.\rFile may be too large.",
+                        Buttons::Ok);
         }
         result.armourLines.clear();
         result.outcome = EncryptOutcome::Stopped;
@@ -652,13 +675,15 @@ void EncryptionRun::afterSuccess(EncryptResult& result) {
         } else if (request_.source == EncryptSource::Editor) {
             if (request_.target == EncryptTarget::Editor) {
                 result.clearEditor = true;
-            } else if (ui_.message(Box::Confirmation, "Wipe plaintext from editor?", Buttons::OkCancel) == Reply::Ok) {
+            } else if (ui_.message(Box::Confirmation, "Wipe plaintext from editor?",
+                                   Buttons::OkCancel) == Reply::Ok) {
                 result.clearEditor = true;
             }
         } else {
             if (request_.target == EncryptTarget::Clipboard) {
                 result.clearClipboard = true;
-            } else if (ui_.message(Box::Confirmation, "Wipe plaintext from clipboard?", Buttons::OkCancel) == Reply::Ok) {
+            } else if (ui_.message(Box::Confirmation, "Wipe plaintext from clipboard?",
+                                   Buttons::OkCancel) == Reply::Ok) {
                 result.clearClipboard = true;
             }
         }
@@ -671,9 +696,15 @@ EncryptResult EncryptionRun::run() {
     EncryptResult result;
     if (!CheckEncryptRequest(request_, ui_)) return result;
     switch (request_.target) {
-        case EncryptTarget::Editor: displayName_ = "Editor"; break;
-        case EncryptTarget::Clipboard: displayName_ = "Clipboard"; break;
-        default: displayName_ = FileNameOf(request_.outputPath); break;
+        case EncryptTarget::Editor:
+            displayName_ = "Editor";
+            break;
+        case EncryptTarget::Clipboard:
+            displayName_ = "Clipboard";
+            break;
+        default:
+            displayName_ = FileNameOf(request_.outputPath);
+            break;
     }
     if (!checkSizes() || !checkOutputIsNoInput()) return result;
     if (!prepareKey()) return result;
@@ -705,7 +736,8 @@ EncryptResult EncryptionRun::run() {
 
 bool CheckEncryptRequest(const EncryptRequest& request, Interaction& ui) {
     if (!request.publicKey && request.passwordEncryptionDisabled) {
-        ui.message(Box::Information, "Password encryption has been disabled in Configure/Trustees.", Buttons::Ok);
+        ui.message(Box::Information, "Password encryption has been disabled in Configure/Trustees.",
+                   Buttons::Ok);
         return false;
     }
     if (request.target == EncryptTarget::SelfExtract &&
@@ -728,14 +760,17 @@ bool CheckEncryptRequest(const EncryptRequest& request, Interaction& ui) {
             return true;
         }
         case EncryptSource::Editor:
-            if (request.textLines.empty() || (request.textLines.size() == 1 && request.textLines[0].empty())) {
-                ui.message(Box::Information, "Nothing to encrypt, the editor is empty.", Buttons::Ok);
+            if (request.textLines.empty() ||
+                (request.textLines.size() == 1 && request.textLines[0].empty())) {
+                ui.message(Box::Information, "Nothing to encrypt, the editor is empty.",
+                           Buttons::Ok);
                 return false;
             }
             return true;
         case EncryptSource::Clipboard:
             if (!request.clipboardHasText || request.textLines.empty()) {
-                ui.message(Box::Information, "Nothing to encrypt, there is no text on the clipboard.", Buttons::Ok);
+                ui.message(Box::Information,
+                           "Nothing to encrypt, there is no text on the clipboard.", Buttons::Ok);
                 return false;
             }
             return true;
@@ -746,11 +781,18 @@ bool CheckEncryptRequest(const EncryptRequest& request, Interaction& ui) {
 std::string EncryptResultMessage(const EncryptRequest& request, const std::string& displayName) {
     std::string what;
     switch (request.source) {
-        case EncryptSource::FileList: what = plural(request.files.size(), "file"); break;
-        case EncryptSource::Editor: what = "Editor"; break;
-        case EncryptSource::Clipboard: what = "Clipboard"; break;
+        case EncryptSource::FileList:
+            what = plural(request.files.size(), "file");
+            break;
+        case EncryptSource::Editor:
+            what = "Editor";
+            break;
+        case EncryptSource::Clipboard:
+            what = "Clipboard";
+            break;
     }
-    return what + " encrypted to " + displayName + " with the " + AlgorithmName(request.algorithm) + " algorithm.";
+    return what + " encrypted to " + displayName + " with the " + AlgorithmName(request.algorithm) +
+           " algorithm.";
 }
 
 EncryptResult RunEncryption(const EncryptRequest& request, Interaction& ui, GeneralRandom& random) {

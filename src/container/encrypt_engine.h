@@ -19,7 +19,13 @@
 namespace sarvel {
 
 enum class EncryptSource { FileList = 0, Editor = 1, Clipboard = 2 };
-enum class EncryptTarget { BinaryFile = 0, AsciiFile = 1, SelfExtract = 2, Editor = 3, Clipboard = 4 };
+enum class EncryptTarget {
+    BinaryFile = 0,
+    AsciiFile = 1,
+    SelfExtract = 2,
+    Editor = 3,
+    Clipboard = 4
+};
 
 struct EncryptRequest {
     EncryptSource source = EncryptSource::FileList;

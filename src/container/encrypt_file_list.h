@@ -13,7 +13,7 @@ namespace sarvel {
 enum class AddOutcome { Added, ListFull };
 
 class EncryptFileList {
-public:
+  public:
     static constexpr size_t kLimit = kMaxEntries;
 
     // Adds a path with its size, keeping the list sorted. Refused once 1000 paths are held.
@@ -46,7 +46,7 @@ public:
     // whether entries are selected.
     ButtonState buttons(int source, bool anySelected) const;
 
-private:
+  private:
     std::vector<std::string> paths_;
     std::vector<uint64_t> sizes_;
     uint64_t total_ = 0;

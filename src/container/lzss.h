@@ -29,13 +29,13 @@ using ChunkReader = std::function<size_t(uint8_t* buf, size_t capacity)>;
 using ChunkWriter = std::function<bool(const uint8_t* buf, size_t count)>;
 
 class LzssCompressor {
-public:
+  public:
     LzssCompressor();
     ~LzssCompressor();
     // Compresses everything the reader yields. Returns false when the writer stopped it.
     bool Compress(const ChunkReader& reader, const ChunkWriter& writer);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -20,9 +20,11 @@ constexpr size_t kChunkEnd = kHistory + kLzssChunk;
 constexpr size_t kGroupMax = 17;
 
 class Decoder {
-public:
+  public:
     Decoder(const ChunkReader& reader, const ChunkWriter& writer)
-        : reader_(reader), writer_(writer), buf_(new uint8_t[kChunkEnd + kSlack]()),
+        : reader_(reader),
+          writer_(writer),
+          buf_(new uint8_t[kChunkEnd + kSlack]()),
           in_(new uint8_t[kLzssChunk]) {}
 
     bool Run() {
@@ -38,7 +40,7 @@ public:
         return writer_(buf_.get() + kHistory, out_ - kHistory);
     }
 
-private:
+  private:
     // Next input byte, fetching the next chunk when the current one is used up; -1 at the end.
     int GetByte() {
         if (inPos_ == inFill_) {

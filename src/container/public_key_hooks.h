@@ -16,7 +16,7 @@ using SessionKey = SecureBytes<20>;
 
 // Receives the key blocks of a public-key container while it is written.
 class KeyBlockSink {
-public:
+  public:
     virtual ~KeyBlockSink() = default;
     // Writes one block in the layout of the run's algorithm; false after a write error.
     virtual bool writeKeyBlock(const KeyBlock& block) = 0;
@@ -25,11 +25,11 @@ public:
 // Encryption for recipients (and trustees). The caller has run the recipient dialog and
 // loaded the trustees before handing this to the engine.
 class SessionKeyWrapper {
-public:
+  public:
     virtual ~SessionKeyWrapper() = default;
-    virtual uint16_t recipientCount() const = 0;        // 1..250
-    virtual uint8_t trusteeCount() const = 0;           // 0..10
-    virtual uint8_t trusteeThreshold() const = 0;       // 0 when no trustees
+    virtual uint16_t recipientCount() const = 0;   // 1..250
+    virtual uint8_t trusteeCount() const = 0;      // 0..10
+    virtual uint8_t trusteeThreshold() const = 0;  // 0 when no trustees
     // Draws the run's 20-byte session key from the pool generator.
     virtual void drawSessionKey(Algorithm algorithm, SessionKey& sessionKey) = 0;
     // Writes one key block per recipient, then one per trustee, through sink, showing its own
@@ -57,7 +57,7 @@ struct UnlockedKey {
 
 // Decryption with a private key or trustee shares: the private-key prompt and unwrapping.
 class SessionKeyUnlocker {
-public:
+  public:
     virtual ~SessionKeyUnlocker() = default;
     // Prompts as needed (caption = source name) and recovers the session key; nothing when
     // cancelled or failed (after its own message).

@@ -18,9 +18,10 @@ std::string DefaultStubPath(Algorithm algorithm) {
 
 bool RefuseSelfExtract(bool publicKeys, bool sign, Interaction& ui) {
     if (!publicKeys && !sign) return false;
-    ui.message(Box::Information,
-               "Cannot use public key encryption or digital\rsignatures with Self-Extracting files.",
-               Buttons::Ok);
+    ui.message(
+        Box::Information,
+        "Cannot use public key encryption or digital\rsignatures with Self-Extracting files.",
+        Buttons::Ok);
     return true;
 }
 

@@ -13,7 +13,7 @@ namespace sarvel {
 
 // Signing during encryption. The caller has obtained the signing key and its passphrase.
 class PlaintextSigner {
-public:
+  public:
     virtual ~PlaintextSigner() = default;
     virtual void begin() = 0;
     virtual void update(const uint8_t* data, size_t length) = 0;
@@ -30,7 +30,7 @@ struct SignerIdentity {
 
 // Verification during decryption of every entry of a signed container.
 class SignatureVerifier {
-public:
+  public:
     virtual ~SignatureVerifier() = default;
     // Lets the user pick the signer's public key; nothing when cancelled.
     virtual std::optional<SignerIdentity> pickKey(Interaction& ui) = 0;

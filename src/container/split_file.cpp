@@ -1,14 +1,14 @@
 #include "container/split_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "container/armour_alphabet.h"
 
@@ -22,7 +22,7 @@ constexpr size_t kMaxSourceLine = 1024;
 
 // The source text, read line by line; a line ends at LF, a CR before it is dropped.
 class SourceLines {
-public:
+  public:
     explicit SourceLines(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
     ~SourceLines() {
         if (file_ != nullptr) std::fclose(file_);
@@ -54,14 +54,14 @@ public:
         return false;
     }
 
-private:
+  private:
     std::FILE* file_;
 };
 
 // One piece, written to a temporary file beside its final path and renamed over it when
 // complete.
 class PieceFile {
-public:
+  public:
     PieceFile(std::string path, mode_t mode) : path_(std::move(path)) {
         const size_t slash = path_.find_last_of('/');
         const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
@@ -110,7 +110,7 @@ public:
         temp_.clear();
     }
 
-private:
+  private:
     std::string path_;
     std::string temp_;
     std::FILE* file_ = nullptr;
@@ -153,7 +153,8 @@ std::string SplitPiecePath(const std::string& path, int piece) {
     // The extension is looked for in the file name only, never in a folder name.
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? path.substr(0, dot) : path) + ".P" + TwoDigits(piece);
 }
 

@@ -46,7 +46,6 @@ int64_t CountArmourDataLines(const std::string& path);
 // Each piece is written to a temporary file beside it and renamed over the piece path when
 // complete, so a failure or cancel never leaves a half-written piece nor destroys an existing
 // file of that name; pieces completed before stay. Returns true when all pieces were written.
-bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui,
-                     int64_t dataLines = -1);
+bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64_t dataLines = -1);
 
 }  // namespace sarvel

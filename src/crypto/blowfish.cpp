@@ -27,8 +27,8 @@ void BlowfishKeySetup(BlowfishSchedule& schedule, const uint8_t key[20], bool le
     }
     for (int i = 0; i < 18; ++i) {
         const uint8_t* word = key + 4 * (i % 5);
-        schedule.P[i] ^= uint32_t{word[0]} | (uint32_t{word[1]} << 8) |
-                         (uint32_t{word[2]} << 16) | (uint32_t{word[3]} << 24);
+        schedule.P[i] ^= uint32_t{word[0]} | (uint32_t{word[1]} << 8) | (uint32_t{word[2]} << 16) |
+                         (uint32_t{word[3]} << 24);
     }
     uint32_t left = 0;
     uint32_t right = 0;

@@ -34,9 +34,8 @@ struct BlowfishSBoxes {
     uint32_t s3(uint64_t i) const { return base[768 + i]; }
 };
 
-#define SARVEL_BF_F(s, x)                                                               \
-    ((((s).s0((x) >> 24) + (s).s1(((x) >> 16) & 0xFF)) ^ (s).s2(SecondByte(x))) + \
-     (s).s3((x) & 0xFF))
+#define SARVEL_BF_F(s, x) \
+    ((((s).s0((x) >> 24) + (s).s1(((x) >> 16) & 0xFF)) ^ (s).s2(SecondByte(x))) + (s).s3((x)&0xFF))
 
 namespace blowfish_detail {
 
@@ -66,7 +65,8 @@ template <bool Bmi2>
 // the outputs are left = r ^ P[17], right = l. Chaining loops keep the P[17] of one block
 // and the P[0] of the next together, off the critical path.
 template <bool Bmi2 = false>
-[[gnu::always_inline]] inline void BlowfishRounds(const BlowfishSchedule& k, uint32_t& l, uint32_t& r) {
+[[gnu::always_inline]] inline void BlowfishRounds(const BlowfishSchedule& k, uint32_t& l,
+                                                  uint32_t& r) {
     const uint32_t* p = k.P;
     const BlowfishSBoxes s(k);
 #pragma GCC unroll 8
@@ -77,8 +77,8 @@ template <bool Bmi2 = false>
 }
 
 // One block forwards: on return left/right are the output halves.
-[[gnu::always_inline]] inline void BlowfishEncryptBlock(const BlowfishSchedule& k,
-                                                        uint32_t& left, uint32_t& right) {
+[[gnu::always_inline]] inline void BlowfishEncryptBlock(const BlowfishSchedule& k, uint32_t& left,
+                                                        uint32_t& right) {
     uint32_t l = left ^ k.P[0];
     uint32_t r = right;
     BlowfishRounds(k, l, r);
@@ -86,8 +86,8 @@ template <bool Bmi2 = false>
     right = l;
 }
 
-[[gnu::always_inline]] inline void BlowfishDecryptBlock(const BlowfishSchedule& k,
-                                                        uint32_t& left, uint32_t& right) {
+[[gnu::always_inline]] inline void BlowfishDecryptBlock(const BlowfishSchedule& k, uint32_t& left,
+                                                        uint32_t& right) {
     const uint32_t* p = k.P;
     const BlowfishSBoxes s(k);
     uint32_t l = left ^ p[17];
@@ -106,8 +106,7 @@ template <bool Bmi2 = false>
                                                     uint32_t right[4]) {
     const uint32_t* p = k.P;
     const BlowfishSBoxes s(k);
-    uint32_t l0 = left[0] ^ p[17], l1 = left[1] ^ p[17], l2 = left[2] ^ p[17],
-             l3 = left[3] ^ p[17];
+    uint32_t l0 = left[0] ^ p[17], l1 = left[1] ^ p[17], l2 = left[2] ^ p[17], l3 = left[3] ^ p[17];
     uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];
 #pragma GCC unroll 8
     for (int i = 16; i > 0; i -= 2) {

@@ -14,7 +14,9 @@ const uint32_t* const S8 = kCast128SBoxes[7];
 // Sixteen key bytes held as four big-endian words, addressed by byte.
 struct KeyBytes {
     uint32_t w[4];
-    uint8_t operator[](int n) const { return static_cast<uint8_t>(w[n >> 2] >> (24 - 8 * (n & 3))); }
+    uint8_t operator[](int n) const {
+        return static_cast<uint8_t>(w[n >> 2] >> (24 - 8 * (n & 3)));
+    }
 };
 
 // One pass of the schedule: 16 subkeys, updating x as it goes. The full schedule runs two

@@ -29,10 +29,14 @@ namespace cast128_detail {
 // t = I <<< 16: Ia = bits 8..15, Ib = bits 0..7, Ic = bits 24..31, Id = bits 16..23.
 struct Rotated16 {
     static const uint8_t* rotations(const Cast128Schedule& k) { return k.rotation16; }
-    [[gnu::always_inline]] static uint32_t a(uint32_t t) { return kCast128SBoxes[0][SecondByte(t)]; }
+    [[gnu::always_inline]] static uint32_t a(uint32_t t) {
+        return kCast128SBoxes[0][SecondByte(t)];
+    }
     [[gnu::always_inline]] static uint32_t b(uint32_t t) { return kCast128SBoxes[1][t & 0xFF]; }
     [[gnu::always_inline]] static uint32_t c(uint32_t t) { return kCast128SBoxes[2][t >> 24]; }
-    [[gnu::always_inline]] static uint32_t d(uint32_t t) { return kCast128SBoxes[3][(t >> 16) & 0xFF]; }
+    [[gnu::always_inline]] static uint32_t d(uint32_t t) {
+        return kCast128SBoxes[3][(t >> 16) & 0xFF];
+    }
 };
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -47,8 +51,12 @@ struct Rotated8Bmi2 {
         asm("shrx %2, %1, %k0" : "=r"(top) : "r"(t), "r"(24u));
         return kCast128SBoxes[1][top];
     }
-    [[gnu::always_inline]] static uint32_t c(uint32_t t) { return kCast128SBoxes[2][(t >> 16) & 0xFF]; }
-    [[gnu::always_inline]] static uint32_t d(uint32_t t) { return kCast128SBoxes[3][SecondByte(t)]; }
+    [[gnu::always_inline]] static uint32_t c(uint32_t t) {
+        return kCast128SBoxes[2][(t >> 16) & 0xFF];
+    }
+    [[gnu::always_inline]] static uint32_t d(uint32_t t) {
+        return kCast128SBoxes[3][SecondByte(t)];
+    }
 };
 #endif
 
@@ -88,14 +96,14 @@ template <typename Layout = cast128_detail::Rotated16>
     uint32_t l = left;
     uint32_t r = right;
     uint32_t f;
-#define SARVEL_CAST_THREE(a, b, n)                        \
-    f = F1<Layout>(b, m[n], q[n]);                        \
-    {                                                     \
-        const uint32_t keyed = m[n + 1] ^ a;              \
-        a ^= f;                                           \
-        f = F2Keyed<Layout>(keyed ^ f, q[n + 1]);         \
-    }                                                     \
-    b ^= f;                                               \
+#define SARVEL_CAST_THREE(a, b, n)                \
+    f = F1<Layout>(b, m[n], q[n]);                \
+    {                                             \
+        const uint32_t keyed = m[n + 1] ^ a;      \
+        a ^= f;                                   \
+        f = F2Keyed<Layout>(keyed ^ f, q[n + 1]); \
+    }                                             \
+    b ^= f;                                       \
     a ^= F3<Layout>(b, m[n + 2], q[n + 2]);
     SARVEL_CAST_THREE(l, r, 0)   // rounds 1..3
     SARVEL_CAST_THREE(r, l, 3)   // rounds 4..6
@@ -119,14 +127,14 @@ template <typename Layout = cast128_detail::Rotated16>
     uint32_t r = right;
     uint32_t f;
     l ^= F1<Rotated16>(r, m[15], q[15]);
-#define SARVEL_CAST_THREE_BACK(a, b, n)                   \
-    f = F3<Rotated16>(b, m[n], q[n]);                                \
-    {                                                     \
-        const uint32_t keyed = m[n - 1] ^ a;              \
-        a ^= f;                                           \
-        f = F2Keyed<Rotated16>(keyed ^ f, q[n - 1]);                 \
-    }                                                     \
-    b ^= f;                                               \
+#define SARVEL_CAST_THREE_BACK(a, b, n)              \
+    f = F3<Rotated16>(b, m[n], q[n]);                \
+    {                                                \
+        const uint32_t keyed = m[n - 1] ^ a;         \
+        a ^= f;                                      \
+        f = F2Keyed<Rotated16>(keyed ^ f, q[n - 1]); \
+    }                                                \
+    b ^= f;                                          \
     a ^= F1<Rotated16>(b, m[n - 2], q[n - 2]);
     SARVEL_CAST_THREE_BACK(r, l, 14)  // rounds 15..13
     SARVEL_CAST_THREE_BACK(l, r, 11)  // rounds 12..10

@@ -149,7 +149,9 @@ void CipherContext::BlowfishSetKey(bool legacy) {
     BlowfishKeySetup(tables_->blowfish, BlowfishKey.data(), legacy);
 }
 
-void CipherContext::CastSetKey() { Cast128KeySetup(tables_->cast, CastKey.data()); }
+void CipherContext::CastSetKey() {
+    Cast128KeySetup(tables_->cast, CastKey.data());
+}
 
 void CipherContext::CascadeSetKey() {
     Sha1Digest digest = Sha1Of(BlowfishKey.data(), BlowfishKey.size());
@@ -194,8 +196,9 @@ void CipherContext::CastEncryptCbc(size_t length, uint8_t* buffer) {
             Cast128EncryptBlock<CastBmi2Layout>(k, l, r);
         });
     } else {
-        encryptCbc<BigEndianHalves>(ChainRegister, length, buffer,
-                                    [&k](uint32_t& l, uint32_t& r) { Cast128EncryptBlock(k, l, r); });
+        encryptCbc<BigEndianHalves>(ChainRegister, length, buffer, [&k](uint32_t& l, uint32_t& r) {
+            Cast128EncryptBlock(k, l, r);
+        });
     }
 }
 
@@ -221,15 +224,16 @@ void CipherContext::CascadeEncryptCbc(size_t length, uint8_t* buffer) {
 void CipherContext::CascadeDecryptCbc(size_t length, uint8_t* buffer) {
     const BlowfishSchedule& bf = tables_->blowfish;
     const Cast128Schedule& cast = tables_->cast;
-    decryptCbc<BigEndianHalves>(ChainRegister, length, buffer,
-                                [&bf, &cast](uint32_t& l, uint32_t& r) {
-                                    Cast128DecryptBlock(cast, l, r);
-                                    BlowfishDecryptBlock(bf, l, r);
-                                },
-                                [&bf, &cast](uint32_t* l, uint32_t* r) {
-                                    Cast128Decrypt4(cast, l, r);
-                                    BlowfishDecrypt4(bf, l, r);
-                                });
+    decryptCbc<BigEndianHalves>(
+        ChainRegister, length, buffer,
+        [&bf, &cast](uint32_t& l, uint32_t& r) {
+            Cast128DecryptBlock(cast, l, r);
+            BlowfishDecryptBlock(bf, l, r);
+        },
+        [&bf, &cast](uint32_t* l, uint32_t* r) {
+            Cast128Decrypt4(cast, l, r);
+            BlowfishDecrypt4(bf, l, r);
+        });
 }
 
 }  // namespace sarvel

@@ -12,7 +12,7 @@ namespace sarvel {
 enum class Algorithm : uint8_t { Pc1 = 0, Cast = 1, Blowfish = 2, Cascade = 3 };
 
 class CipherContext {
-public:
+  public:
     // Key bytes: BlowfishKey word j is the little-endian value of bytes 4j..4j+3; CastKey
     // byte 0 is x0 of the key schedule. Together they form the 36-byte Cascade key block.
     std::array<uint8_t, 20> BlowfishKey{};
@@ -38,7 +38,7 @@ public:
 
     uint32_t ChainRegister[2] = {0, 0};
 
-private:
+  private:
     struct Tables;
     Tables* tables_;  // P-array, S-boxes, CAST subkeys (owned)
 };

@@ -41,8 +41,7 @@ constexpr SliceTables makeTables() {
 constexpr SliceTables kTables = makeTables();
 
 inline uint32_t loadLittleEndian(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-           (uint32_t{p[3]} << 24);
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
 }  // namespace
@@ -62,12 +61,11 @@ uint32_t UpdateSliced(uint32_t crcRegister, const uint8_t* data, size_t length) 
         const uint32_t b = loadLittleEndian(data + 4);
         const uint32_t c = loadLittleEndian(data + 8);
         const uint32_t d = loadLittleEndian(data + 12);
-        crcRegister = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^
-                      t[12][a >> 24] ^ t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^
-                      t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^ t[7][c & 0xFF] ^
-                      t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
-                      t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^
-                      t[0][d >> 24];
+        crcRegister =
+            t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+            t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+            t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+            t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
         data += 16;
         length -= 16;
     }
@@ -94,8 +92,7 @@ constexpr long long kFold64 = 0x163CD6124LL;
 constexpr long long kPoly = 0x1DB710641LL;
 constexpr long long kBarrett = 0x1F7011641LL;
 
-__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i x, __m128i k,
-                                                              __m128i next) {
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold(__m128i x, __m128i k, __m128i next) {
     const __m128i low = _mm_clmulepi64_si128(x, k, 0x00);
     const __m128i high = _mm_clmulepi64_si128(x, k, 0x11);
     return _mm_xor_si128(_mm_xor_si128(low, high), next);
@@ -107,8 +104,7 @@ inline __m128i load(const uint8_t* p) {
 
 // length >= 64 and a multiple of 16.
 __attribute__((target("pclmul,sse4.1"))) uint32_t foldBlocks(uint32_t crcRegister,
-                                                              const uint8_t* data,
-                                                              size_t length) {
+                                                             const uint8_t* data, size_t length) {
     __m128i x0 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(crcRegister)));
     __m128i x1 = load(data + 16);
     __m128i x2 = load(data + 32);
@@ -162,7 +158,9 @@ uint32_t UpdateClmul(uint32_t crcRegister, const uint8_t* data, size_t length) {
 
 #else
 
-bool ClmulAvailable() { return false; }
+bool ClmulAvailable() {
+    return false;
+}
 
 uint32_t UpdateClmul(uint32_t crcRegister, const uint8_t* data, size_t length) {
     return UpdateSliced(crcRegister, data, length);

@@ -27,7 +27,9 @@ void hashBlock(const uint32_t* from, uint32_t* to) {
 
 }  // namespace
 
-bool IsGroupSize(int bits) { return bits == 512 || bits == 1024 || bits == 1536; }
+bool IsGroupSize(int bits) {
+    return bits == 512 || bits == 1024 || bits == 1536;
+}
 
 void DeriveMultiplier(const MpNumber& q, size_t c, MpNumber& k) {
     c = std::clamp<size_t>(c, 1, kMaxMultiplierLimbs);

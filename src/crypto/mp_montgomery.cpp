@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #include "crypto/mp_number.h"
 #include "platform/secure_memory.h"
@@ -73,8 +73,7 @@ SARVEL_INLINE void addColumn(u64& c0, u64& c1, u64& c2, u64 d0, u64 d1, u64 d2) 
 // picks q[k] so that the column's low word becomes zero. Returns the word the column leaves
 // (zero for k < n) and moves the accumulator on by one word.
 template <size_t N>
-SARVEL_INLINE u64 reduceColumn(size_t k, u64* q, const u64* m, u64 n0, u64& c0, u64& c1,
-                               u64& c2) {
+SARVEL_INLINE u64 reduceColumn(size_t k, u64* q, const u64* m, u64 n0, u64& c0, u64& c1, u64& c2) {
     const size_t first = k < N ? 0 : k - N + 1;
     const size_t last = k < N ? k : N;  // j < last
 #pragma GCC unroll 24
@@ -145,16 +144,19 @@ SARVEL_INLINE void unrolledColumn(const u64* a, const u64* b, u64* q, u64* out, 
         constexpr size_t cross = (K + 1) / 2 - first;  // first <= i < K - i
         [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
             (mulAdd(d0, d1, d2, a[first + I], a[K - first - I]), ...);
-        }(std::make_index_sequence<cross>{});
+        }
+        (std::make_index_sequence<cross>{});
     } else {
         constexpr size_t last = K < N ? K : N - 1;
         [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
             (mulAdd(d0, d1, d2, a[first + I], b[K - first - I]), ...);
-        }(std::make_index_sequence<last - first + 1>{});
+        }
+        (std::make_index_sequence<last - first + 1>{});
     }
     [&]<size_t... J>(std::index_sequence<J...>) __attribute__((always_inline)) {
         (mulAdd(e0, e1, e2, q[first + J], m[K - first - J]), ...);
-    }(std::make_index_sequence<qLast - first>{});
+    }
+    (std::make_index_sequence<qLast - first>{});
     addColumn(c0, c1, c2, d0, d1, d2);
     if constexpr (Square) {
         addColumn(c0, c1, c2, d0, d1, d2);  // cross products count twice
@@ -179,7 +181,8 @@ SARVEL_INLINE void montUnrolled(u64* r, const u64* a, const u64* b, const u64* m
     u64 c0 = 0, c1 = 0, c2 = 0;
     [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
         (unrolledColumn<N, K, Square>(a, b, q, out, m, n0, c0, c1, c2), ...);
-    }(std::make_index_sequence<2 * N - 1>{});
+    }
+    (std::make_index_sequence<2 * N - 1>{});
     out[N - 1] = c0;
     finalSubtract(r, out, c1, m, N);
 }
@@ -191,8 +194,8 @@ SARVEL_INLINE void montUnrolled(u64* r, const u64* a, const u64* b, const u64* m
 // the straight-line code only costs compile time.)
 #define SARVEL_HAVE_MULX_KERNELS 1
 template <size_t N>
-__attribute__((target("bmi2"))) void montMulMulx(u64* r, const u64* a, const u64* b,
-                                                 const u64* m, u64 n0) {
+__attribute__((target("bmi2"))) void montMulMulx(u64* r, const u64* a, const u64* b, const u64* m,
+                                                 u64 n0) {
     montUnrolled<N, false>(r, a, b, m, n0);
 }
 template <size_t N>
@@ -219,10 +222,14 @@ Kernels kernelsForWords(size_t words, MontgomeryKernels choice) {
     static const bool mulx = __builtin_cpu_supports("bmi2");
     if (mulx && choice == MontgomeryKernels::Fastest) {
         switch (words) {
-            case 8: return {&montMulMulx<8>, &montSquareMulx<8>};
-            case 16: return {&montMulMulx<16>, &montSquareMulx<16>};
-            case 24: return {&montMulMulx<24>, &montSquareMulx<24>};
-            default: break;
+            case 8:
+                return {&montMulMulx<8>, &montSquareMulx<8>};
+            case 16:
+                return {&montMulMulx<16>, &montSquareMulx<16>};
+            case 24:
+                return {&montMulMulx<24>, &montSquareMulx<24>};
+            default:
+                break;
         }
     }
 #else

@@ -15,7 +15,7 @@ constexpr size_t kMontMaxWords = 24;  // 1536 bits
 enum class MontgomeryKernels { Fastest, Portable };
 
 class MontgomeryModulus {
-public:
+  public:
     // Sets up the modulus from its first n 32-bit limbs. Returns false, and must not be used,
     // when the modulus is even or zero.
     bool init(const uint32_t* modulus, size_t n,
@@ -41,7 +41,7 @@ public:
     using MulFn = void (*)(uint64_t*, const uint64_t*, const uint64_t*, const uint64_t*, uint64_t);
     using SquareFn = void (*)(uint64_t*, const uint64_t*, const uint64_t*, uint64_t);
 
-private:
+  private:
     uint64_t m_[kMontMaxWords] = {};
     uint32_t m32_[2 * kMontMaxWords] = {};
     uint64_t n0_ = 0;  // -m^-1 mod 2^64

@@ -13,11 +13,13 @@ namespace sarvel {
 
 namespace {
 
-unsigned bitAt(const uint32_t* e, size_t i) { return (e[i / 32] >> (i % 32)) & 1u; }
+unsigned bitAt(const uint32_t* e, size_t i) {
+    return (e[i / 32] >> (i % 32)) & 1u;
+}
 
 // Counts exponent bits for the observer and records a cancel in the context.
 class BitSteps {
-public:
+  public:
     BitSteps(ExponentiationContext* context, size_t total) : context_(context), total_(total) {}
 
     // Returns false once the observer has cancelled.
@@ -26,14 +28,15 @@ public:
         if (context_ == nullptr || context_->observer == nullptr) return true;
         int percent = ExponentiationObserver::kNoMeter;
         if (context_->showProgress) {
-            percent = static_cast<int>(context_->offset + uint64_t{done_} * context_->scale / total_);
+            percent =
+                static_cast<int>(context_->offset + uint64_t{done_} * context_->scale / total_);
         }
         if (context_->observer->step(percent)) return true;
         context_->cancelled = true;
         return false;
     }
 
-private:
+  private:
     ExponentiationContext* context_;
     size_t total_;
     size_t done_ = 0;
@@ -59,7 +62,7 @@ unsigned windowAt(const uint32_t* e, size_t top, size_t w, size_t& low) {
 
 // Stack workspace of one exponentiation, wiped (as far as used) when it ends.
 class PowWorkspace {
-public:
+  public:
     static constexpr size_t kTableSize = 32;  // odd powers for windows of up to 6 bits
     uint64_t table[kTableSize][kMontMaxWords];
     uint64_t acc[kMontMaxWords];
@@ -72,8 +75,8 @@ public:
     }
 };
 
-bool powMontgomery(MpNumber& result, const MpNumber& base, const uint32_t* e, size_t bits,
-                   size_t n, const MontgomeryModulus& mont, BitSteps& steps) {
+bool powMontgomery(MpNumber& result, const MpNumber& base, const uint32_t* e, size_t bits, size_t n,
+                   const MontgomeryModulus& mont, BitSteps& steps) {
     PowWorkspace ws;
     const size_t w = windowBits(bits);
     const size_t words = mont.words();
@@ -177,8 +180,9 @@ bool powMod(MpNumber& result, const MpNumber* base, const MpNumber& exponent, si
     BitSteps steps(context, bits - 1);
     MontgomeryModulus mont;
     if (mont.init(modulus.data(), n)) {
-        return base == nullptr ? pow2Montgomery(result, exponent.data(), bits, n, mont, steps)
-                               : powMontgomery(result, *base, exponent.data(), bits, n, mont, steps);
+        return base == nullptr
+                   ? pow2Montgomery(result, exponent.data(), bits, n, mont, steps)
+                   : powMontgomery(result, *base, exponent.data(), bits, n, mont, steps);
     }
     static const MpNumber kNoBase{};
     return powPlain(result, base != nullptr ? *base : kNoBase, base == nullptr, exponent.data(),

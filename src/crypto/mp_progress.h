@@ -11,7 +11,7 @@
 namespace sarvel {
 
 class ExponentiationObserver {
-public:
+  public:
     // Percent value passed when the exponentiation moves no meter.
     static constexpr int kNoMeter = -1;
 
@@ -35,11 +35,11 @@ struct ExponentiationContext {
 // Shows an exponentiation in the Interaction's exponentiation window (caption, one line, one
 // meter, Cancel).
 class InteractionMeter : public ExponentiationObserver {
-public:
+  public:
     InteractionMeter(Interaction& interaction, std::string caption, std::string line);
     bool step(int percent) override;
 
-private:
+  private:
     Interaction& interaction_;
     Progress state_;
 };

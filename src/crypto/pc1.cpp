@@ -60,8 +60,12 @@ void keystream(uint32_t* s, uint8_t& iState, uint8_t& jState, size_t length, uin
 
 }  // namespace
 
-void Pc1State::Pc1Crypt(size_t length, uint8_t* buffer) { keystream<true>(s_, i_, j_, length, buffer); }
+void Pc1State::Pc1Crypt(size_t length, uint8_t* buffer) {
+    keystream<true>(s_, i_, j_, length, buffer);
+}
 
-void Pc1State::Pc1Fill(size_t length, uint8_t* buffer) { keystream<false>(s_, i_, j_, length, buffer); }
+void Pc1State::Pc1Fill(size_t length, uint8_t* buffer) {
+    keystream<false>(s_, i_, j_, length, buffer);
+}
 
 }  // namespace sarvel

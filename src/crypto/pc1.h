@@ -8,7 +8,7 @@
 namespace sarvel {
 
 class Pc1State {
-public:
+  public:
     // Bytes 0..4 are the public half, 5..9 the secret half.
     std::array<uint8_t, 10> Pc1Key{};
 
@@ -20,7 +20,7 @@ public:
     // Overwrites buffer with the next length keystream bytes.
     void Pc1Fill(size_t length, uint8_t* buffer);
 
-private:
+  private:
     // The permutation is held in 32-bit cells: whole-word loads and stores keep the
     // keystream loop free of partial-register and byte-merge stalls.
     uint32_t s_[256] = {};

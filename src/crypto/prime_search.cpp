@@ -32,7 +32,9 @@ PrimeSearch::~PrimeSearch() {
     secureZero(y_.data(), sizeof y_);
 }
 
-bool PrimeSearch::step(int) { return show(); }
+bool PrimeSearch::step(int) {
+    return show();
+}
 
 bool PrimeSearch::show() {
     if (!interaction_.progress(window_)) cancelled_ = true;

@@ -23,7 +23,7 @@ namespace sarvel {
 enum class SearchOutcome { Found, Cancelled, RangeExhausted, UnsupportedSize };
 
 class PrimeSearch : private ExponentiationObserver {
-public:
+  public:
     static constexpr size_t kSieveBits = 32768;
 
     PrimeSearch(RandomBytes& random, Interaction& interaction);
@@ -52,7 +52,7 @@ public:
     uint16_t counter() const { return counter_; }
     bool sieveBit(size_t i) const { return (sieve_[i / 32] >> (i % 32)) & 1u; }
 
-private:
+  private:
     bool step(int percent) override;  // one exponent bit: keep the window alive
     bool show();                      // refresh the window; false once cancelled
     bool testCandidate(PrimeRow& row);

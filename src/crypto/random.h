@@ -12,7 +12,7 @@
 namespace sarvel {
 
 class GeneralRandom {
-public:
+  public:
     explicit GeneralRandom(uint32_t seed) : seed(seed) {}
     // Seeded from the UTC time of day in milliseconds.
     static GeneralRandom FromClock();
@@ -26,7 +26,7 @@ public:
 
 // Anything that hands out secret random bytes (the pool generator, or a fixed source in tests).
 class RandomBytes {
-public:
+  public:
     virtual ~RandomBytes() = default;
     virtual void PoolRandomBytes(size_t count, uint8_t* buffer) = 0;
 };
@@ -35,14 +35,14 @@ public:
 // generator. The workbench does this from key presses, the command line from the operating
 // system's random source.
 class EntropyCollector {
-public:
+  public:
     virtual ~EntropyCollector() = default;
     virtual void CollectEntropy(std::array<uint8_t, 20>& pool) = 0;
 };
 
 // Fills the pool from getrandom(2).
 class SystemEntropy : public EntropyCollector {
-public:
+  public:
     void CollectEntropy(std::array<uint8_t, 20>& pool) override;
 };
 
@@ -50,13 +50,13 @@ public:
 // generator, the collector mixes in its entropy, SHA-1 condenses the 20 bytes and the first
 // 10 bytes of the digest area key the pool's own PC1 state.
 class PoolRandom : public RandomBytes {
-public:
+  public:
     PoolRandom(GeneralRandom& general, EntropyCollector& collector)
         : general_(general), collector_(collector) {}
     void PoolRandomBytes(size_t count, uint8_t* buffer) override;
     bool Seeded() const { return seeded_; }
 
-private:
+  private:
     void Seed();
     GeneralRandom& general_;
     EntropyCollector& collector_;

@@ -10,8 +10,7 @@ namespace sarvel {
 
 namespace {
 
-constexpr uint32_t kInitialH[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u,
-                                   0xC3D2E1F0u};
+constexpr uint32_t kInitialH[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
 
 void storeLittleEndian(uint32_t value, uint8_t* out) {
     out[0] = static_cast<uint8_t>(value);
@@ -29,7 +28,9 @@ void storeBigEndian(uint32_t value, uint8_t* out) {
 
 }  // namespace
 
-Sha1Context::~Sha1Context() { secureZero(this, sizeof(*this)); }
+Sha1Context::~Sha1Context() {
+    secureZero(this, sizeof(*this));
+}
 
 void Sha1Init(Sha1Context& context) {
     std::memcpy(context.h, kInitialH, sizeof(kInitialH));

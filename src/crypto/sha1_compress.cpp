@@ -1,6 +1,6 @@
-#include <cstring>
-
 #include "crypto/sha1_compress.h"
+
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -12,7 +12,9 @@ namespace sarvel::sha1_detail {
 
 namespace {
 
-inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t rotl(uint32_t x, int n) {
+    return (x << n) | (x >> (32 - n));
+}
 
 inline uint32_t loadBigEndian(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -25,7 +27,8 @@ void CompressPortable(uint32_t h[5], const uint8_t* data, size_t blocks) {
     for (; blocks > 0; --blocks, data += 64) {
         for (int t = 0; t < 16; ++t) w[t] = loadBigEndian(data + 4 * t);
         uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-        // The schedule lives in a 16-word ring: w[t] = rotl(w[t-3] ^ w[t-8] ^ w[t-14] ^ w[t-16], 1).
+        // The schedule lives in a 16-word ring: w[t] = rotl(w[t-3] ^ w[t-8] ^ w[t-14] ^ w[t-16],
+        // 1).
         auto schedule = [&w](int t) {
             uint32_t& slot = w[t & 15];
             slot = rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ slot, 1);
@@ -69,8 +72,8 @@ bool ShaExtensionsAvailable() {
 // Four rounds per sha1rnds4; sha1nexte derives the next E from the old A, and sha1msg1,
 // xor and sha1msg2 expand the message schedule four words at a time.
 __attribute__((target("sha,sse4.1,ssse3"))) void CompressShaExtensions(uint32_t h[5],
-                                                                      const uint8_t* data,
-                                                                      size_t blocks) {
+                                                                       const uint8_t* data,
+                                                                       size_t blocks) {
     const __m128i kByteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0x1B);
     __m128i e0 = _mm_set_epi32(static_cast<int>(h[4]), 0, 0, 0);
@@ -79,25 +82,29 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressShaExtensions(uint32_t 
         const __m128i abcdSave = abcd;
         const __m128i eSave = e0;
         // rounds 0..3
-        msg0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 0)), kByteSwap);
+        msg0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 0)),
+                                kByteSwap);
         e0 = _mm_add_epi32(e0, msg0);
         e1 = abcd;
         abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
         // rounds 4..7
-        msg1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16)), kByteSwap);
+        msg1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16)),
+                                kByteSwap);
         e1 = _mm_sha1nexte_epu32(e1, msg1);
         e0 = abcd;
         abcd = _mm_sha1rnds4_epu32(abcd, e1, 0);
         msg0 = _mm_sha1msg1_epu32(msg0, msg1);
         // rounds 8..11
-        msg2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 32)), kByteSwap);
+        msg2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 32)),
+                                kByteSwap);
         e0 = _mm_sha1nexte_epu32(e0, msg2);
         e1 = abcd;
         abcd = _mm_sha1rnds4_epu32(abcd, e0, 0);
         msg1 = _mm_sha1msg1_epu32(msg1, msg2);
         msg0 = _mm_xor_si128(msg0, msg2);
         // rounds 12..15
-        msg3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 48)), kByteSwap);
+        msg3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 48)),
+                                kByteSwap);
         e1 = _mm_sha1nexte_epu32(e1, msg3);
         e0 = abcd;
         msg0 = _mm_sha1msg2_epu32(msg0, msg3);
@@ -220,7 +227,9 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressShaExtensions(uint32_t 
 
 #else
 
-bool ShaExtensionsAvailable() { return false; }
+bool ShaExtensionsAvailable() {
+    return false;
+}
 
 void CompressShaExtensions(uint32_t h[5], const uint8_t* data, size_t blocks) {
     CompressPortable(h, data, blocks);

@@ -9,7 +9,7 @@
 namespace sarvel {
 
 class SmallPrimeTable {
-public:
+  public:
     static constexpr size_t kBits = 32768;
     static constexpr size_t kMaxPrimes = 6541;  // odd primes 3..65521
 
@@ -22,7 +22,7 @@ public:
     const uint16_t* primes() const { return primes_.data(); }
     size_t count() const { return count_; }
 
-private:
+  private:
     std::array<uint32_t, kBits / 32> words_{};
     std::array<uint16_t, kMaxPrimes> primes_{};
     size_t count_ = 0;

@@ -23,7 +23,8 @@ Sha1Digest DerivePasswordKey(std::string_view password, bool caseSensitive, cons
         const size_t n = std::min(sizeof(chunk), password.size() - at);
         for (size_t k = 0; k < n; ++k) {
             const auto ch = static_cast<uint8_t>(password[at + k]);
-            chunk[k] = (!caseSensitive && ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch;
+            chunk[k] =
+                (!caseSensitive && ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch;
         }
         Sha1Update(context, chunk, n);
     }
@@ -33,7 +34,9 @@ Sha1Digest DerivePasswordKey(std::string_view password, bool caseSensitive, cons
     return context.digest;
 }
 
-StreamCipher::~StreamCipher() { secureZero(pc1Secret_, sizeof(pc1Secret_)); }
+StreamCipher::~StreamCipher() {
+    secureZero(pc1Secret_, sizeof(pc1Secret_));
+}
 
 void StreamCipher::SetPasswordKey(Algorithm algorithm, const Sha1Digest& digest, bool legacy) {
     algorithm_ = algorithm;
@@ -114,19 +117,35 @@ void StreamCipher::StartStream(const uint8_t iv[8]) {
 
 void StreamCipher::Encrypt(uint8_t* buffer, size_t length) {
     switch (algorithm_) {
-        case Algorithm::Pc1: pc1_.Pc1Crypt(length, buffer); break;
-        case Algorithm::Cast: context_.CastEncryptCbc(length, buffer); break;
-        case Algorithm::Blowfish: context_.BlowfishEncryptCbc(legacy_, length, buffer); break;
-        case Algorithm::Cascade: context_.CascadeEncryptCbc(length, buffer); break;
+        case Algorithm::Pc1:
+            pc1_.Pc1Crypt(length, buffer);
+            break;
+        case Algorithm::Cast:
+            context_.CastEncryptCbc(length, buffer);
+            break;
+        case Algorithm::Blowfish:
+            context_.BlowfishEncryptCbc(legacy_, length, buffer);
+            break;
+        case Algorithm::Cascade:
+            context_.CascadeEncryptCbc(length, buffer);
+            break;
     }
 }
 
 void StreamCipher::Decrypt(uint8_t* buffer, size_t length) {
     switch (algorithm_) {
-        case Algorithm::Pc1: pc1_.Pc1Crypt(length, buffer); break;
-        case Algorithm::Cast: context_.CastDecryptCbc(length, buffer); break;
-        case Algorithm::Blowfish: context_.BlowfishDecryptCbc(legacy_, length, buffer); break;
-        case Algorithm::Cascade: context_.CascadeDecryptCbc(length, buffer); break;
+        case Algorithm::Pc1:
+            pc1_.Pc1Crypt(length, buffer);
+            break;
+        case Algorithm::Cast:
+            context_.CastDecryptCbc(length, buffer);
+            break;
+        case Algorithm::Blowfish:
+            context_.BlowfishDecryptCbc(legacy_, length, buffer);
+            break;
+        case Algorithm::Cascade:
+            context_.CascadeDecryptCbc(length, buffer);
+            break;
     }
 }
 

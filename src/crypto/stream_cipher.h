@@ -16,7 +16,7 @@ namespace sarvel {
 Sha1Digest DerivePasswordKey(std::string_view password, bool caseSensitive, const uint8_t salt[5]);
 
 class StreamCipher {
-public:
+  public:
     StreamCipher() = default;
     ~StreamCipher();
     StreamCipher(const StreamCipher&) = delete;
@@ -42,7 +42,7 @@ public:
 
     Algorithm algorithm() const { return algorithm_; }
 
-private:
+  private:
     Algorithm algorithm_ = Algorithm::Pc1;
     bool legacy_ = false;
     uint8_t pc1Secret_[5] = {};

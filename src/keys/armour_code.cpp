@@ -8,11 +8,16 @@ namespace {
 uint8_t CharValue(char c) {
     const int value = static_cast<unsigned char>(c);
     int v = 0;
-    if (c == '+') v = 0;
-    else if (c == '-') v = 1;
-    else if (c >= '0' && c <= '9') v = value - 46;
-    else if (c >= 'A' && c <= 'Z') v = value - 53;
-    else if (value > 'Z') v = value - 59;
+    if (c == '+')
+        v = 0;
+    else if (c == '-')
+        v = 1;
+    else if (c >= '0' && c <= '9')
+        v = value - 46;
+    else if (c >= 'A' && c <= 'Z')
+        v = value - 53;
+    else if (value > 'Z')
+        v = value - 59;
     return static_cast<uint8_t>(v & 63);
 }
 

@@ -12,7 +12,9 @@ ContainerSigner::ContainerSigner(const KeyRecord& record, const SecretNumber& x,
     Sha1Init(digest_);
 }
 
-void ContainerSigner::begin() { Sha1Init(digest_); }
+void ContainerSigner::begin() {
+    Sha1Init(digest_);
+}
 
 void ContainerSigner::update(const uint8_t* data, size_t length) {
     Sha1Update(digest_, data, length);
@@ -40,7 +42,9 @@ std::optional<SignerIdentity> ContainerVerifier::pickKey(Interaction& ui) {
     return SignerIdentity{record_.sizeCode(), record_.keyId()};
 }
 
-void ContainerVerifier::begin() { Sha1Init(digest_); }
+void ContainerVerifier::begin() {
+    Sha1Init(digest_);
+}
 
 void ContainerVerifier::update(const uint8_t* data, size_t length) {
     Sha1Update(digest_, data, length);

@@ -16,13 +16,13 @@ namespace sarvel {
 // Holds the unlocked signing key (x from CheckKeyPassword) and the nonce, drawn before the
 // encryption starts.
 class ContainerSigner : public PlaintextSigner {
-public:
+  public:
     ContainerSigner(const KeyRecord& record, const SecretNumber& x, RandomBytes& random);
     void begin() override;
     void update(const uint8_t* data, size_t length) override;
     std::optional<SignatureBlock> finish(Interaction& ui) override;
 
-private:
+  private:
     KeyRecord record_;
     SecretNumber x_;
     SecretNumber k_;
@@ -32,7 +32,7 @@ private:
 // Verifies with a key chosen up front (the command line's --key, or the workbench's key
 // selection), named by `sourceName` in the progress window.
 class ContainerVerifier : public SignatureVerifier {
-public:
+  public:
     ContainerVerifier(const KeyRecord& record, std::string sourceName)
         : record_(record), sourceName_(std::move(sourceName)) {}
     std::optional<SignerIdentity> pickKey(Interaction& ui) override;
@@ -40,7 +40,7 @@ public:
     void update(const uint8_t* data, size_t length) override;
     void verify(const SignatureBlock& block, Interaction& ui) override;
 
-private:
+  private:
     KeyRecord record_;
     std::string sourceName_;
     Sha1Context digest_;

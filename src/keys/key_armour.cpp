@@ -16,7 +16,7 @@ constexpr char kEndKey[] = "End QexKey ";
 
 // Reads the data bytes of a block across its lines, 48 bytes to a line.
 class DataReader {
-public:
+  public:
     DataReader(const std::vector<std::string>& lines, size_t first) : lines_(lines), line_(first) {}
 
     bool read(uint8_t* out, size_t count) {
@@ -37,7 +37,7 @@ public:
     // The line holding the last byte read.
     size_t line() const { return line_; }
 
-private:
+  private:
     const std::vector<std::string>& lines_;
     size_t line_;
     uint8_t buffer_[kArmourLineBytes] = {};
@@ -55,14 +55,15 @@ std::optional<uint32_t> HexId(std::string_view digits) {
 enum class BlockResult { Added, Skipped, Cancelled, Stopped };
 
 class Importer {
-public:
+  public:
     Importer(const std::vector<std::string>& lines, const std::string& ringPath, Interaction& ui)
         : lines_(lines), ringPath_(ringPath), ui_(ui) {}
 
     ImportResult run(size_t ringCount) {
         size_t i = 0;
         while (ringCount + result_.added < kMaxKeysInRing && i < lines_.size()) {
-            while (i < lines_.size() && UpperAscii(lines_[i].substr(0, 14)) != "BEGIN QEXKEY30") ++i;
+            while (i < lines_.size() && UpperAscii(lines_[i].substr(0, 14)) != "BEGIN QEXKEY30")
+                ++i;
             if (i >= lines_.size()) break;
             size_t next = i + 1;
             const BlockResult block = importBlock(i, next);
@@ -82,7 +83,7 @@ public:
 
     const std::string& lastOwner() const { return lastOwner_; }
 
-private:
+  private:
     BlockResult importBlock(size_t begin, size_t& next) {
         const std::string& header = lines_[begin];
         if (header.size() < 16) return BlockResult::Skipped;
@@ -150,7 +151,8 @@ private:
         const MpNumber q = MpFromBytes(record.field(key_offset::kQ), kKeyQSize);
         MpNumber k{}, p{}, g{};
         RebuildModulus(q, record.primeCounter(), words, k, p);
-        InteractionMeter meter(ui_, "Creating generator for key: " + std::to_string(result_.added + 1),
+        InteractionMeter meter(ui_,
+                               "Creating generator for key: " + std::to_string(result_.added + 1),
                                std::to_string(bits) + "-bit g");
         const GeneratorResult made = MakeGenerator(p, k, bits, g, &meter);
         ui_.progressEnd();

@@ -80,8 +80,8 @@ std::optional<KeyRecord> CreateKey(const std::string& ringPath, const KeyRequest
     const int bits = request.bits;
     const size_t words = static_cast<size_t>(bits / 32);
 
-    std::optional<Group> group = request.pregenerated ? TableGroup(bits, random)
-                                                      : SearchGroup(bits, random, ui);
+    std::optional<Group> group =
+        request.pregenerated ? TableGroup(bits, random) : SearchGroup(bits, random, ui);
     if (!group) return std::nullopt;
 
     MpNumber g{};

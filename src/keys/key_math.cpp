@@ -28,7 +28,9 @@ bool RunShown(const ShownAs& shown, Run run) {
 
 }  // namespace
 
-SecretNumber::~SecretNumber() { secureZero(value.data(), sizeof value); }
+SecretNumber::~SecretNumber() {
+    secureZero(value.data(), sizeof value);
+}
 
 void DerivePrivateExponent(std::string_view password, uint32_t keyId, SecretNumber& x) {
     uint8_t id[4];
@@ -59,8 +61,8 @@ KeyGroup GroupOfRecord(const KeyRecord& record) {
     return group;
 }
 
-bool PowMod(MpNumber& out, const MpNumber& base, const MpNumber& exponent,
-            const MpNumber& modulus, size_t words, const ShownAs& shown) {
+bool PowMod(MpNumber& out, const MpNumber& base, const MpNumber& exponent, const MpNumber& modulus,
+            size_t words, const ShownAs& shown) {
     return RunShown(shown, [&](ExponentiationContext& context) {
         MpPowMod(out, base, exponent, words, modulus, &context);
     });

@@ -47,8 +47,8 @@ struct ShownAs {
 };
 
 // out = base^exponent mod modulus over `words` limbs. False when the user cancelled.
-bool PowMod(MpNumber& out, const MpNumber& base, const MpNumber& exponent,
-            const MpNumber& modulus, size_t words, const ShownAs& shown);
+bool PowMod(MpNumber& out, const MpNumber& base, const MpNumber& exponent, const MpNumber& modulus,
+            size_t words, const ShownAs& shown);
 
 // out = 2^exponent mod modulus.
 bool Pow2Mod(MpNumber& out, const MpNumber& exponent, const MpNumber& modulus, size_t words,

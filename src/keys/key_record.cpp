@@ -21,9 +21,13 @@ bool AllZero(const uint8_t* p, size_t n) {
 }
 
 // True when the little-endian number of n bytes is 0 or 1.
-bool AtMostOne(const uint8_t* p, size_t n) { return p[0] <= 1 && AllZero(p + 1, n - 1); }
+bool AtMostOne(const uint8_t* p, size_t n) {
+    return p[0] <= 1 && AllZero(p + 1, n - 1);
+}
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 }  // namespace
 
@@ -61,7 +65,9 @@ void KeyRecord::setPrimeCounter(uint16_t counter) {
     bytes[key_offset::kPrimeCounter + 1] = static_cast<uint8_t>(counter >> 8);
 }
 
-uint32_t KeyRecord::computeCrc() const { return Crc32Of(bytes.data(), key_offset::kCrc); }
+uint32_t KeyRecord::computeCrc() const {
+    return Crc32Of(bytes.data(), key_offset::kCrc);
+}
 
 uint32_t KeyRecord::get32(size_t offset) const {
     return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
@@ -75,19 +81,27 @@ void KeyRecord::put32(size_t offset, uint32_t value) {
 
 char SizeLetter(uint8_t code) {
     switch (code) {
-        case 0: return '-';
-        case 1: return '+';
-        case 2: return '*';
-        default: return '?';
+        case 0:
+            return '-';
+        case 1:
+            return '+';
+        case 2:
+            return '*';
+        default:
+            return '?';
     }
 }
 
 std::optional<uint8_t> SizeCodeFromLetter(char letter) {
     switch (letter) {
-        case '-': return 0;
-        case '+': return 1;
-        case '*': return 2;
-        default: return std::nullopt;
+        case '-':
+            return 0;
+        case '+':
+            return 1;
+        case '*':
+            return 2;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -98,16 +112,22 @@ std::optional<ParsedLabel> ParseKeyLabel(std::string_view label) {
     uint32_t id = 0;
     for (char c : label.substr(1)) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return std::nullopt;
         id = id << 4 | static_cast<uint32_t>(digit);
     }
     return ParsedLabel{*code, id};
 }
 
-std::string ListLine(const KeyRecord& record) { return KeyLabel(record) + " " + record.owner(); }
+std::string ListLine(const KeyRecord& record) {
+    return KeyLabel(record) + " " + record.owner();
+}
 
 std::string CountLine(size_t count, std::string_view ringName) {
     return std::to_string(count) + " key" + (count == 1 ? "" : "s") + " in " +
@@ -134,7 +154,9 @@ std::string OwnerSortKey(std::string_view owner) {
     return key;
 }
 
-bool IsExpired(const KeyRecord& record, const CivilDate& today) { return today > record.expiry(); }
+bool IsExpired(const KeyRecord& record, const CivilDate& today) {
+    return today > record.expiry();
+}
 
 std::optional<std::string> KeyRecordProblem(const KeyRecord& record) {
     const uint8_t code = record.sizeCode();

@@ -41,8 +41,12 @@ constexpr size_t kCrc = 672;
 }  // namespace key_offset
 
 // Key sizes by size code 0, 1, 2.
-constexpr int KeyBitsForCode(uint8_t code) { return (code + 1) * 512; }
-constexpr size_t KeyBytesForCode(uint8_t code) { return (code + 1) * 64u; }
+constexpr int KeyBitsForCode(uint8_t code) {
+    return (code + 1) * 512;
+}
+constexpr size_t KeyBytesForCode(uint8_t code) {
+    return (code + 1) * 64u;
+}
 
 struct KeyRecord {
     std::array<uint8_t, kKeyRecordSize> bytes{};
@@ -72,7 +76,7 @@ struct KeyRecord {
     uint8_t* field(size_t offset) { return bytes.data() + offset; }
     const uint8_t* field(size_t offset) const { return bytes.data() + offset; }
 
-private:
+  private:
     uint32_t get32(size_t offset) const;
     void put32(size_t offset, uint32_t value);
 };

@@ -62,11 +62,16 @@ RingStatus RewriteRing(const std::string& path, Emit emit) {
 
 std::string RingErrorText(RingStatus status, const std::string& name) {
     switch (status) {
-        case RingStatus::OpenFailed: return "Error opening " + name;
-        case RingStatus::BadMagic: return "Unrecognized format in " + name;
-        case RingStatus::WriteFailed: return "Error updating key ring " + name;
-        case RingStatus::BadIndex: return "No such key in " + name;
-        case RingStatus::Ok: break;
+        case RingStatus::OpenFailed:
+            return "Error opening " + name;
+        case RingStatus::BadMagic:
+            return "Unrecognized format in " + name;
+        case RingStatus::WriteFailed:
+            return "Error updating key ring " + name;
+        case RingStatus::BadIndex:
+            return "No such key in " + name;
+        case RingStatus::Ok:
+            break;
     }
     return {};
 }

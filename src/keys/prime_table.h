@@ -13,8 +13,8 @@ namespace sarvel {
 constexpr size_t kPrimeTableRows = 50;
 
 struct PrimeTableRow {
-    const char* q;          // hexadecimal, most significant digit first
-    uint16_t counters[3];   // for 512, 1024 and 1536 bits
+    const char* q;         // hexadecimal, most significant digit first
+    uint16_t counters[3];  // for 512, 1024 and 1536 bits
 };
 
 extern const std::array<PrimeTableRow, kPrimeTableRows> kPrimeTable;

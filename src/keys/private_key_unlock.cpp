@@ -11,7 +11,9 @@
 namespace sarvel {
 namespace {
 
-std::string BlockLabel(const KeyBlock& block) { return KeyLabel(block.sizeCode, block.keyId); }
+std::string BlockLabel(const KeyBlock& block) {
+    return KeyLabel(block.sizeCode, block.keyId);
+}
 
 const KeyBlock* BlockOf(const PublicKeyContainer& container, const PrivateKeyChoice& choice) {
     const auto& rows = choice.trustee ? container.trustees : container.recipients;
@@ -22,15 +24,17 @@ const KeyBlock* BlockOf(const PublicKeyContainer& container, const PrivateKeyCho
 bool UnwrapChoice(const PrivateKeyChoice& choice, const KeyBlock& block, Interaction& ui,
                   SecureBytes<20>& secret, bool& cancelled) {
     const std::string label = BlockLabel(block);
-    const ShownAs shown{&ui,
-                        choice.trustee ? "Decrypting trustee key share"
-                                       : "Decrypting private session key",
-                        "Public Key ID = " + label, 0, 100};
+    const ShownAs shown{
+        &ui, choice.trustee ? "Decrypting trustee key share" : "Decrypting private session key",
+        "Public Key ID = " + label, 0, 100};
     const UnwrapStatus status = UnwrapKey(choice.password.view(), choice.own, block, shown, secret);
     ui.progressEnd();
     switch (status) {
-        case UnwrapStatus::Ok: return true;
-        case UnwrapStatus::Cancelled: cancelled = true; return false;
+        case UnwrapStatus::Ok:
+            return true;
+        case UnwrapStatus::Cancelled:
+            cancelled = true;
+            return false;
         case UnwrapStatus::KeyMismatch:
             ui.message(Box::Error, std::string("Public key mismatch.  Your key must match\rone of "
                                                "the key IDs in the ") +
@@ -121,10 +125,12 @@ std::optional<PrivateKeyChoice> RingKeyPrompt::choose(const PublicKeyContainer& 
         label = trustees_[nextTrustee_++];
         choice.trustee = true;
         size_t row = 0;
-        while (row < container.trustees.size() && BlockLabel(container.trustees[row]) != label) ++row;
+        while (row < container.trustees.size() && BlockLabel(container.trustees[row]) != label)
+            ++row;
         if (row == container.trustees.size()) {
-            ui.message(Box::Error, "Public key mismatch.  Your key must match\rone of the key IDs "
-                                   "in the trustee box.");
+            ui.message(Box::Error,
+                       "Public key mismatch.  Your key must match\rone of the key IDs "
+                       "in the trustee box.");
             return std::nullopt;
         }
         choice.row = row;
@@ -150,8 +156,9 @@ std::optional<PrivateKeyChoice> RingKeyPrompt::choose(const PublicKeyContainer& 
             }
         }
         if (!found) {
-            ui.message(Box::Error, "Public key mismatch.  Your key must match\rone of the key IDs "
-                                   "in the recipient box.");
+            ui.message(Box::Error,
+                       "Public key mismatch.  Your key must match\rone of the key IDs "
+                       "in the recipient box.");
             return std::nullopt;
         }
     }

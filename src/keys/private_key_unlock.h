@@ -27,7 +27,7 @@ struct PrivateKeyChoice {
 // The private-key prompt: the dialog in the workbench, flags on the command line, a script
 // in tests. Nothing when the user cancels.
 class PrivateKeyPrompt {
-public:
+  public:
     virtual ~PrivateKeyPrompt() = default;
     virtual std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
                                                    std::string_view sourceName,
@@ -35,12 +35,12 @@ public:
 };
 
 class PrivateKeyUnlocker : public SessionKeyUnlocker {
-public:
+  public:
     explicit PrivateKeyUnlocker(PrivateKeyPrompt& prompt) : prompt_(prompt) {}
     std::optional<UnlockedKey> unlock(const PublicKeyContainer& container,
                                       std::string_view sourceName, Interaction& ui) override;
 
-private:
+  private:
     PrivateKeyPrompt& prompt_;
 };
 
@@ -49,7 +49,7 @@ private:
 // blocks are taken in the order of the trustee labels, each once. Every password is asked
 // through askPassword.
 class RingKeyPrompt : public PrivateKeyPrompt {
-public:
+  public:
     RingKeyPrompt(std::string ringPath, std::string keyLabel, std::vector<std::string> trustees)
         : ringPath_(std::move(ringPath)),
           keyLabel_(std::move(keyLabel)),
@@ -57,7 +57,7 @@ public:
     std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
                                            std::string_view sourceName, Interaction& ui) override;
 
-private:
+  private:
     std::optional<KeyRecord> ownKey(const std::string& label, Interaction& ui);
 
     std::string ringPath_;

@@ -46,9 +46,13 @@ uint16_t RecipientKeyWrapper::recipientCount() const {
     return static_cast<uint16_t>(recipients_.size());
 }
 
-uint8_t RecipientKeyWrapper::trusteeCount() const { return static_cast<uint8_t>(trustees_.size()); }
+uint8_t RecipientKeyWrapper::trusteeCount() const {
+    return static_cast<uint8_t>(trustees_.size());
+}
 
-uint8_t RecipientKeyWrapper::trusteeThreshold() const { return trustees_.empty() ? 0 : threshold_; }
+uint8_t RecipientKeyWrapper::trusteeThreshold() const {
+    return trustees_.empty() ? 0 : threshold_;
+}
 
 void RecipientKeyWrapper::drawSessionKey(Algorithm, SessionKey& sessionKey) {
     random_.PoolRandomBytes(sessionKey.size(), sessionKey.data());
@@ -60,10 +64,10 @@ bool RecipientKeyWrapper::writeKeyBlocks(Algorithm algorithm, const SessionKey& 
     auto wrapAll = [&](const std::vector<KeyRecord>& keys, const char* caption, const char* who,
                        auto secretOf) {
         for (size_t i = 0; i < keys.size(); ++i) {
-            const ShownAs shown{&ui, caption,
-                                std::string(who) + std::to_string(i + 1) + " of " +
-                                    std::to_string(keys.size()),
-                                0, 100};
+            const ShownAs shown{
+                &ui, caption,
+                std::string(who) + std::to_string(i + 1) + " of " + std::to_string(keys.size()), 0,
+                100};
             auto block = WrapKey(keys[i], secretOf(i), k, random_, shown);
             if (!block || !sink.writeKeyBlock(*block)) return false;
         }
@@ -72,8 +76,8 @@ bool RecipientKeyWrapper::writeKeyBlocks(Algorithm algorithm, const SessionKey& 
     bool ok = wrapAll(recipients_, "Encrypting public session key", "Recipient ",
                       [&](size_t) { return sessionKey.data(); });
     if (ok && !trustees_.empty()) {
-        auto shares = MakeShares(sessionKey.data(), threshold_, static_cast<int>(trustees_.size()),
-                                 random_);
+        auto shares =
+            MakeShares(sessionKey.data(), threshold_, static_cast<int>(trustees_.size()), random_);
         ok = wrapAll(trustees_, "Encrypting trustee key shares", "Trustee ",
                      [&](size_t i) { return shares[i].data(); });
     }

@@ -17,7 +17,7 @@ constexpr size_t kMaxRecipientCount = 250;
 enum class AddOutcome { Added, Skipped, Stopped };
 
 class RecipientList {
-public:
+  public:
     // Adds a key: refuses a 251st ("Maximum limit of 250 recipients has been reached.") and
     // a damaged record, and asks (Yes, No, Cancel) before adding an expired key. The same
     // key may be added more than once.
@@ -27,13 +27,13 @@ public:
     const std::vector<KeyRecord>& records() const { return records_; }
     size_t size() const { return records_.size(); }
 
-private:
+  private:
     std::vector<KeyRecord> records_;
 };
 
 // Plugs a recipient list (and the trustees with their threshold) into the encryption engine.
 class RecipientKeyWrapper : public SessionKeyWrapper {
-public:
+  public:
     RecipientKeyWrapper(std::vector<KeyRecord> recipients, std::vector<KeyRecord> trustees,
                         uint8_t threshold, RandomBytes& random);
 
@@ -44,7 +44,7 @@ public:
     bool writeKeyBlocks(Algorithm algorithm, const SessionKey& sessionKey, KeyBlockSink& sink,
                         Interaction& ui) override;
 
-private:
+  private:
     std::vector<KeyRecord> recipients_;
     std::vector<KeyRecord> trustees_;
     uint8_t threshold_;

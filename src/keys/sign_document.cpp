@@ -24,8 +24,9 @@ using File = std::unique_ptr<FILE, FileCloser>;
 // Feeds the signed bytes through SHA-1 in pieces of at most 8192 bytes with the hashing
 // window; false when the user cancelled.
 class Hasher {
-public:
-    Hasher(Interaction& ui, const std::string& sourceName, uint64_t total) : ui_(ui), total_(total) {
+  public:
+    Hasher(Interaction& ui, const std::string& sourceName, uint64_t total)
+        : ui_(ui), total_(total) {
         state_.window = ProgressWindow::Gauge;
         state_.caption = "Secure Hash Algorithm";
         state_.line = sourceName;
@@ -55,7 +56,7 @@ public:
 
     bool cancelled() const { return cancelled_; }
 
-private:
+  private:
     bool flush() {
         Sha1Update(context_, buffer_, fill_);
         done_ += fill_;
@@ -170,8 +171,9 @@ SignResult SignText(const KeyRecord& key, const SignRequest& request, SecretNumb
                     RandomBytes& random, Interaction& ui) {
     SignResult result;
     const bool editor = request.source == SignSource::Editor;
-    const std::string sourceName =
-        !request.sourceName.empty() ? request.sourceName : editor ? "Editor" : "Clipboard";
+    const std::string sourceName = !request.sourceName.empty() ? request.sourceName
+                                   : editor                    ? "Editor"
+                                                               : "Clipboard";
     const auto& text = request.textLines;
     const bool empty = text.empty() || (text.size() == 1 && text[0].empty());
     if (editor && empty) {
@@ -257,7 +259,7 @@ VerifyOutcome VerifyDocument(const KeyRecord& key, const VerifyRequest& request,
     if (IsExpired(key, request.today))
         ui.message(Box::Warning, "Key " + label + " expired " + DateText(key.expiry()) + ".");
 
-    std::string sourceName = !request.sourceName.empty()                 ? request.sourceName
+    std::string sourceName = !request.sourceName.empty()            ? request.sourceName
                              : request.source == SignSource::Editor ? "Editor"
                                                                     : "Clipboard";
     std::vector<std::string> lines;
@@ -298,7 +300,8 @@ VerifyOutcome VerifyDocument(const KeyRecord& key, const VerifyRequest& request,
     }
     const std::string signer = SignatureHeaderLabel(lines[found.headerLine]).value_or("");
     if (signer != label) {
-        ui.message(Box::Error, "Public key mismatch.  Document\rwas signed with key: " + signer + ".");
+        ui.message(Box::Error,
+                   "Public key mismatch.  Document\rwas signed with key: " + signer + ".");
         return VerifyOutcome::Stopped;
     }
     auto armoured = ReadSignatureArmour(lines, found.headerLine);

@@ -18,8 +18,8 @@ enum class SignSource { File = 0, Editor = 1, Clipboard = 2 };
 
 struct SignRequest {
     SignSource source = SignSource::File;
-    std::string documentPath;   // File: the document
-    std::string signaturePath;  // File: the signature file to write
+    std::string documentPath;            // File: the document
+    std::string signaturePath;           // File: the signature file to write
     std::vector<std::string> textLines;  // Editor / Clipboard: the text
     bool clipboardHasText = true;
     std::string sourceName;  // Editor / Clipboard: a name other than "Editor" / "Clipboard"

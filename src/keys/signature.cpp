@@ -5,11 +5,17 @@
 namespace sarvel {
 namespace {
 
-MpNumber DigestNumber(const Sha1Digest& h) { return MpFromBytes(h.data(), h.size()); }
+MpNumber DigestNumber(const Sha1Digest& h) {
+    return MpFromBytes(h.data(), h.size());
+}
 
-MpNumber ValueNumber(const std::array<uint8_t, 20>& v) { return MpFromBytes(v.data(), v.size()); }
+MpNumber ValueNumber(const std::array<uint8_t, 20>& v) {
+    return MpFromBytes(v.data(), v.size());
+}
 
-void ToBytes20(const MpNumber& x, std::array<uint8_t, 20>& out) { MpToBytes(x, out.data(), 20); }
+void ToBytes20(const MpNumber& x, std::array<uint8_t, 20>& out) {
+    MpToBytes(x, out.data(), 20);
+}
 
 }  // namespace
 
@@ -87,8 +93,10 @@ Verdict VerifyDigest(const Sha1Digest& h, const SignatureValues& values, const K
 }
 
 void ReportVerdict(Verdict verdict, Interaction& ui) {
-    if (verdict == Verdict::Valid) ui.message(Box::Information, "VERIFIED: Signature is authentic.");
-    else if (verdict == Verdict::Invalid) ui.message(Box::Error, "ERROR: Signature is invalid.");
+    if (verdict == Verdict::Valid)
+        ui.message(Box::Information, "VERIFIED: Signature is authentic.");
+    else if (verdict == Verdict::Invalid)
+        ui.message(Box::Error, "ERROR: Signature is invalid.");
 }
 
 bool CheckKeyPassword(const KeyRecord& record, const CivilDate& today, Interaction& ui,

@@ -43,8 +43,7 @@ std::vector<std::string> SignedLines(const std::vector<std::string>& text) {
 }
 
 std::vector<std::string> ClearSignedText(const std::vector<std::string>& signedLines,
-                                         const std::string& label,
-                                         const SignatureValues& values) {
+                                         const std::string& label, const SignatureValues& values) {
     std::vector<std::string> lines{kSignedMessageBegin};
     lines.insert(lines.end(), signedLines.begin(), signedLines.end());
     for (auto& line : SignatureArmourLines(label, values)) lines.push_back(std::move(line));

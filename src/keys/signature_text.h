@@ -32,8 +32,7 @@ std::vector<std::string> SignedLines(const std::vector<std::string>& text);
 
 // Begin line, signed lines, signature armour.
 std::vector<std::string> ClearSignedText(const std::vector<std::string>& signedLines,
-                                         const std::string& label,
-                                         const SignatureValues& values);
+                                         const std::string& label, const SignatureValues& values);
 
 enum class SignatureKind { None, ClearSigned, Standalone };
 

@@ -48,8 +48,7 @@ std::optional<TrusteePolicy> LoadTrusteePolicy(const std::string& directory) {
     return policy;
 }
 
-bool SaveTrusteePolicy(const std::string& directory, const TrusteePolicy& policy,
-                       Interaction& ui) {
+bool SaveTrusteePolicy(const std::string& directory, const TrusteePolicy& policy, Interaction& ui) {
     const auto bytes = EncodeTrusteePolicy(policy);
     AtomicFile out;
     out.open(PolicyPath(directory));

@@ -29,7 +29,6 @@ std::optional<TrusteePolicy> LoadTrusteePolicy(const std::string& directory);
 
 // Writes the file (replacing it whole); on failure shows "Error updating SARVEL3.CFG file."
 // and returns false.
-bool SaveTrusteePolicy(const std::string& directory, const TrusteePolicy& policy,
-                       Interaction& ui);
+bool SaveTrusteePolicy(const std::string& directory, const TrusteePolicy& policy, Interaction& ui);
 
 }  // namespace sarvel

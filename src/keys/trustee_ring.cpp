@@ -7,11 +7,13 @@ namespace sarvel {
 
 std::optional<std::vector<KeyRecord>> LoadTrusteeRing(const std::string& directory, int threshold,
                                                       Interaction& ui) {
-    const std::string path = directory.empty() ? kTrusteeRingFile : directory + "/" + kTrusteeRingFile;
+    const std::string path =
+        directory.empty() ? kTrusteeRingFile : directory + "/" + kTrusteeRingFile;
     KeyRing ring = ReadKeyRing(path, kMaxTrusteeCount);
     if (ring.status == RingStatus::OpenFailed) {
-        ui.message(Box::Error, "Error opening trustee key ring: " + path +
-                                   "\rCheck the trustee threshold value in Main/Configure/Trustees.");
+        ui.message(Box::Error,
+                   "Error opening trustee key ring: " + path +
+                       "\rCheck the trustee threshold value in Main/Configure/Trustees.");
         return std::nullopt;
     }
     if (ring.status != RingStatus::Ok) {

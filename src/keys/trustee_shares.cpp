@@ -8,10 +8,12 @@ namespace {
 constexpr int kField = 257;
 
 // d^-1 mod 257 for d = -9 .. 9 (0 has none and reads 0).
-constexpr int kInverse[19] = {57, 32, 110, 214, 154, 64, 171, 128, 256, 0,
-                              1,  129, 86, 193, 103, 43, 147, 225, 200};
+constexpr int kInverse[19] = {57, 32,  110, 214, 154, 64, 171, 128, 256, 0,
+                              1,  129, 86,  193, 103, 43, 147, 225, 200};
 
-int Inverse(int d) { return kInverse[d + 9]; }
+int Inverse(int d) {
+    return kInverse[d + 9];
+}
 
 // j^i mod 257 for j = 1..10 and i = 1..9.
 struct PowerTable {

@@ -33,7 +33,9 @@ mode_t currentUmask() {
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 bool AtomicFile::open(const std::string& target) {
     discard();

@@ -10,7 +10,7 @@
 namespace sarvel {
 
 class AtomicFile {
-public:
+  public:
     AtomicFile() = default;
     ~AtomicFile();  // discards an uncommitted temporary file
     AtomicFile(const AtomicFile&) = delete;
@@ -39,7 +39,7 @@ public:
     // Removes the temporary file; the target is untouched.
     void discard();
 
-private:
+  private:
     int fd_ = -1;
     std::string target_;
     std::string temp_;

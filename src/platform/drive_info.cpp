@@ -16,17 +16,16 @@ namespace sarvel {
 namespace {
 
 constexpr std::array<std::string_view, 19> kNetworkTypes = {
-    "nfs",    "nfs4",    "cifs",      "smb3",   "smbfs", "ncpfs", "sshfs",
-    "9p",     "afs",     "ceph",      "glusterfs", "davfs", "coda", "lustre",
-    "gfs2",   "ocfs2",   "beegfs",    "gpfs",   "orangefs",
+    "nfs",       "nfs4",  "cifs", "smb3",   "smbfs", "ncpfs", "sshfs",  "9p",   "afs",      "ceph",
+    "glusterfs", "davfs", "coda", "lustre", "gfs2",  "ocfs2", "beegfs", "gpfs", "orangefs",
 };
 
 // File systems of the kernel's own making: nothing on them is worth wiping.
 constexpr std::array<std::string_view, 22> kPseudoTypes = {
-    "proc",      "sysfs",       "devpts",   "cgroup",   "cgroup2",    "securityfs",
-    "debugfs",   "tracefs",     "pstore",   "bpf",      "mqueue",     "hugetlbfs",
-    "configfs",  "fusectl",     "binfmt_misc", "autofs", "rpc_pipefs", "nsfs",
-    "efivarfs",  "selinuxfs",   "devtmpfs", "ramfs",
+    "proc",     "sysfs",     "devpts",      "cgroup", "cgroup2",    "securityfs",
+    "debugfs",  "tracefs",   "pstore",      "bpf",    "mqueue",     "hugetlbfs",
+    "configfs", "fusectl",   "binfmt_misc", "autofs", "rpc_pipefs", "nsfs",
+    "efivarfs", "selinuxfs", "devtmpfs",    "ramfs",
 };
 
 bool contains(const auto& table, std::string_view value) {
@@ -40,7 +39,7 @@ std::string unescapeMountField(const std::string& field) {
         if (field[i] == '\\' && i + 3 < field.size()) {
             const std::string digits = field.substr(i + 1, 3);
             if (std::all_of(digits.begin(), digits.end(),
-                                                  [](char c) { return c >= '0' && c <= '7'; })) {
+                            [](char c) { return c >= '0' && c <= '7'; })) {
                 out.push_back(static_cast<char>(std::strtol(digits.c_str(), nullptr, 8)));
                 i += 3;
                 continue;
@@ -106,7 +105,8 @@ std::vector<MountEntry> LocalDrives() {
     for (auto& mount : readMountTable()) {
         if (IsNetworkFileSystem(mount.type) || contains(kPseudoTypes, mount.type)) continue;
         // A later mount on the same point hides the earlier one.
-        std::erase_if(drives, [&](const MountEntry& m) { return m.mountPoint == mount.mountPoint; });
+        std::erase_if(drives,
+                      [&](const MountEntry& m) { return m.mountPoint == mount.mountPoint; });
         drives.push_back(std::move(mount));
     }
     std::sort(drives.begin(), drives.end(),

@@ -55,7 +55,7 @@ struct NewPassword {
 };
 
 class Interaction {
-public:
+  public:
     virtual ~Interaction() = default;
 
     // Shows a message box and returns the button pressed. "\r" in text is a line break.

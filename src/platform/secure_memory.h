@@ -15,7 +15,7 @@ void secureZero(void* p, size_t n);
 
 // A string for secrets: wiped on destruction, on clear and before every reallocation.
 class SecureString {
-public:
+  public:
     SecureString() = default;
     explicit SecureString(std::string_view text) : text_(text) {}
     SecureString(const SecureString& other) : text_(other.text_) {}
@@ -33,7 +33,7 @@ public:
     void assign(std::string_view text);
     bool operator==(const SecureString& other) const { return text_ == other.text_; }
 
-private:
+  private:
     std::string text_;
 };
 

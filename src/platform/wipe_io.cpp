@@ -35,7 +35,9 @@ WipeFileHandle& WipeFileHandle::operator=(WipeFileHandle&& other) noexcept {
     return *this;
 }
 
-WipeOpenResult WipeFileHandle::Open(const std::string& path) { return OpenAt(AT_FDCWD, path.c_str()); }
+WipeOpenResult WipeFileHandle::Open(const std::string& path) {
+    return OpenAt(AT_FDCWD, path.c_str());
+}
 
 WipeOpenResult WipeFileHandle::OpenAt(int dirFd, const char* name) {
     Close();
@@ -75,7 +77,8 @@ WipeOpenResult WipeFileHandle::finishOpen(int fd) {
 size_t WipeFileHandle::WriteAt(uint64_t offset, const uint8_t* data, size_t length) {
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = ::pwrite(fd_, data + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pwrite(fd_, data + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
@@ -89,16 +92,22 @@ size_t WipeFileHandle::WriteAt(uint64_t offset, const uint8_t* data, size_t leng
     return done;
 }
 
-bool WipeFileHandle::Sync() { return ::fsync(fd_) == 0; }
+bool WipeFileHandle::Sync() {
+    return ::fsync(fd_) == 0;
+}
 
-bool WipeFileHandle::Truncate(uint64_t length) { return ::ftruncate(fd_, static_cast<off_t>(length)) == 0; }
+bool WipeFileHandle::Truncate(uint64_t length) {
+    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+}
 
 bool WipeFileHandle::RestoreStamp() {
     const struct timespec times[2] = {{0, UTIME_OMIT}, status_.st_mtim};
     return ::futimens(fd_, times) == 0;
 }
 
-bool WipeFileHandle::RestoreMode() { return ::fchmod(fd_, status_.st_mode & 07777) == 0; }
+bool WipeFileHandle::RestoreMode() {
+    return ::fchmod(fd_, status_.st_mode & 07777) == 0;
+}
 
 void WipeFileHandle::Close() {
     if (fd_ >= 0) {

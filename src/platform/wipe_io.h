@@ -20,7 +20,7 @@ enum class WipeOpenResult {
 };
 
 class WipeFileHandle {
-public:
+  public:
     WipeFileHandle() = default;
     WipeFileHandle(const WipeFileHandle&) = delete;
     WipeFileHandle& operator=(const WipeFileHandle&) = delete;
@@ -49,7 +49,7 @@ public:
     bool RestoreMode();
     void Close();
 
-private:
+  private:
     WipeOpenResult finishOpen(int fd);
     int fd_ = -1;
     struct stat status_ {};

@@ -72,7 +72,8 @@ std::optional<uint64_t> locateContainer(cli::TerminalInteraction& ui) {
 }
 
 int run(int argc, char** argv) {
-    cli::OptionParser options({{'C', "directory", true}, {0, "overwrite", true}, {'h', "help", false}});
+    cli::OptionParser options(
+        {{'C', "directory", true}, {0, "overwrite", true}, {'h', "help", false}});
     if (!options.parse(cli::Arguments(argv + 1, argv + argc)) || !options.positionals().empty()) {
         std::fprintf(stderr, "%s: %s\n", argv[0],
                      options.error().empty() ? "unexpected argument" : options.error().c_str());
@@ -127,4 +128,6 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace sarvel::sfx
 
-int main(int argc, char** argv) { return sarvel::sfx::run(argc, argv); }
+int main(int argc, char** argv) {
+    return sarvel::sfx::run(argc, argv);
+}

@@ -116,14 +116,11 @@ void TForm1::wireMainPage() {
 void TForm1::wireWaitingButtons() {
     // The Encrypt and Decrypt pages are bound by CryptoPages (crypto_pages.h).
     const QList<QPushButton*> waiting = {
-        wipePage->WipeCopyBtn,          wipePage->WipeAddBtn,
-        wipePage->WipeRemoveBtn,        wipePage->WipeClearBtn,
-        wipePage->WipeWipeBtn,          keysPage->KeyRingNewBtn,
-        keysPage->KeyRingOpenBtn,       keysPage->KeyRingCloseBtn,
-        keysPage->KeyRingDefaultBtn,    keysPage->KeyCreateBtn,
-        keysPage->KeyToEditorBtn,       keysPage->KeyFromEditorBtn,
-        keysPage->KeyDeleteBtn,         keysPage->KeySignBtn,
-        keysPage->KeyVerifyBtn};
+        wipePage->WipeCopyBtn,    wipePage->WipeAddBtn,      wipePage->WipeRemoveBtn,
+        wipePage->WipeClearBtn,   wipePage->WipeWipeBtn,     keysPage->KeyRingNewBtn,
+        keysPage->KeyRingOpenBtn, keysPage->KeyRingCloseBtn, keysPage->KeyRingDefaultBtn,
+        keysPage->KeyCreateBtn,   keysPage->KeyToEditorBtn,  keysPage->KeyFromEditorBtn,
+        keysPage->KeyDeleteBtn,   keysPage->KeySignBtn,      keysPage->KeyVerifyBtn};
     for (QPushButton* button : waiting) {
         connect(button, &QPushButton::clicked, this, &TForm1::notAvailable);
     }

@@ -26,14 +26,16 @@ std::string Confirmation(WipeSource source, size_t n, int passes) {
         return "Wipe " + std::to_string(n) + " file" + PluralS(n) + " in wipe list?" + "\r" +
                "Passes selected: " + std::to_string(passes);
     }
-    return std::string("Wipe plaintext file") + PluralS(n) + "?" + "\r" + "Passes selected: " +
-           std::to_string(passes);
+    return std::string("Wipe plaintext file") + PluralS(n) + "?" + "\r" +
+           "Passes selected: " + std::to_string(passes);
 }
 
 class FileWipeRun {
-public:
+  public:
     FileWipeRun(WipeContext& context, const ListTotals& totals)
-        : ui_(context.ui), settings_(context.settings), passes_(ClampPasses(settings_.passes)),
+        : ui_(context.ui),
+          settings_(context.settings),
+          passes_(ClampPasses(settings_.passes)),
           pattern_(context.random) {
         progress_.window = ProgressWindow::Gauge;
         progress_.caption = std::to_string(passes_) + "-Pass File Wipe";
@@ -58,7 +60,7 @@ public:
         return result;
     }
 
-private:
+  private:
     // Wipes one file; false when the run has to end at it.
     bool WipeOne(const std::string& file, WipeResult& result) {
         const std::string directory = DirectoryOf(file);
@@ -116,9 +118,10 @@ private:
             }
             written += chunk;
             done_ += static_cast<double>(chunk);
-            progress_.current = Percent(static_cast<double>(pass - 1) * static_cast<double>(length) +
-                                            static_cast<double>(written),
-                                        static_cast<double>(passes_) * static_cast<double>(length));
+            progress_.current =
+                Percent(static_cast<double>(pass - 1) * static_cast<double>(length) +
+                            static_cast<double>(written),
+                        static_cast<double>(passes_) * static_cast<double>(length));
             progress_.overall = Percent(done_, grandTotal_);
             if (!ui_.progress(progress_)) cancelled_ = true;
         }
@@ -196,7 +199,8 @@ ListTotals TotalsOf(std::span<const std::string> files) {
     for (const std::string& file : files) {
         const int64_t size = FileSizeOf(file);
         totals.bytes += size;
-        totals.slack += static_cast<int64_t>(SlackOf(static_cast<uint64_t>(size), ClusterSize(file)));
+        totals.slack +=
+            static_cast<int64_t>(SlackOf(static_cast<uint64_t>(size), ClusterSize(file)));
     }
     return totals;
 }

@@ -14,8 +14,8 @@
 #include "platform/drive_info.h"
 #include "platform/secure_memory.h"
 #include "platform/wipe_io.h"
-#include "wipe/wipe_pattern.h"
 #include "wipe/local_drive.h"
+#include "wipe/wipe_pattern.h"
 
 namespace sarvel {
 namespace {
@@ -31,9 +31,11 @@ bool IsFillerName(std::string_view name) {
 
 // The run state of one free-space wipe.
 class FreeSpaceRun {
-public:
+  public:
     FreeSpaceRun(WipeContext& context, std::string root)
-        : ui_(context.ui), settings_(context.settings), passes_(ClampPasses(settings_.passes)),
+        : ui_(context.ui),
+          settings_(context.settings),
+          passes_(ClampPasses(settings_.passes)),
           root_(std::move(root)),
           pattern_(context.random) {
         progress_.window = ProgressWindow::Gauge;
@@ -67,7 +69,7 @@ public:
         return Report();
     }
 
-private:
+  private:
     std::string FillerName(uint32_t index) const {
         const std::string directory = root_ == "/" ? "/" : root_ + "/";
         return directory + std::string(kFillerPrefix) + std::to_string(index);
@@ -112,7 +114,8 @@ private:
     // A full disk may still take a few bytes less than a whole chunk.
     size_t FinalShortWrite(WipeFileHandle& filler, uint64_t offset) {
         const auto figures = DriveInfo(root_);
-        const size_t room = figures ? static_cast<size_t>(std::min<uint64_t>(figures->freeBytes, kChunk)) : 0;
+        const size_t room =
+            figures ? static_cast<size_t>(std::min<uint64_t>(figures->freeBytes, kChunk)) : 0;
         if (room == 0) return 0;
         const size_t n = filler.WriteAt(offset, buffer_.data(), room);
         return n == room ? n : 0;
@@ -127,7 +130,8 @@ private:
 
     WipeResult Report() {
         WipeResult result;
-        result.bytesFilled = static_cast<uint64_t>(std::llround(static_cast<double>(filled_) / passes_));
+        result.bytesFilled =
+            static_cast<uint64_t>(std::llround(static_cast<double>(filled_) / passes_));
         if (cancelled_) {
             result.status = failed_ ? WipeStatus::Failed : WipeStatus::Cancelled;
             ui_.message(Box::Information, "Wipe process cancelled", Buttons::Ok);
@@ -168,7 +172,8 @@ int RemoveLeftoverFillers(const std::string& root) {
     while (const dirent* entry = ::readdir(dir)) {
         if (!IsFillerName(entry->d_name)) continue;
         struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
         if (::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
     }
     ::closedir(dir);

@@ -16,10 +16,10 @@ std::optional<std::string> LocalDriveRoot(const std::string& drive, Interaction&
         return std::nullopt;
     }
     if (IsNetworkFileSystem(mount->type)) {
-        ui.message(Box::Error,
-                   mount->mountPoint + ": is a remote drive.  Only" + "\r" +
-                       "local drives can be wiped.",
-                   Buttons::Ok);
+        ui.message(
+            Box::Error,
+            mount->mountPoint + ": is a remote drive.  Only" + "\r" + "local drives can be wiped.",
+            Buttons::Ok);
         return std::nullopt;
     }
     return mount->mountPoint;

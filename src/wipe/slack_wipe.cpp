@@ -11,9 +11,9 @@
 #include "platform/drive_info.h"
 #include "platform/secure_memory.h"
 #include "platform/wipe_io.h"
-#include "wipe/wipe_pattern.h"
 #include "wipe/file_wipe.h"
 #include "wipe/local_drive.h"
+#include "wipe/wipe_pattern.h"
 
 namespace sarvel {
 namespace {
@@ -24,9 +24,11 @@ constexpr int kMaxDepth = 20;
 
 // The run state of one slack wipe.
 class SlackWipeRun {
-public:
+  public:
     explicit SlackWipeRun(WipeContext& context)
-        : ui_(context.ui), settings_(context.settings), passes_(ClampPasses(settings_.passes)),
+        : ui_(context.ui),
+          settings_(context.settings),
+          passes_(ClampPasses(settings_.passes)),
           pattern_(context.random) {
         progress_.window = ProgressWindow::Slack;
         progress_.caption = std::to_string(passes_) + "-Pass Slack Wipe";
@@ -83,7 +85,7 @@ public:
                     Buttons::Ok);
     }
 
-private:
+  private:
     // The type of a directory entry without following a link.
     static unsigned char EntryType(int dirFd, const dirent* entry) {
         if (entry->d_type != DT_UNKNOWN) return entry->d_type;
@@ -120,8 +122,8 @@ private:
             const dirent* entry = ::readdir(dir);
             if (entry == nullptr) break;
             if (Hidden(entry) || EntryType(dirFd, entry) != DT_DIR) continue;
-            const int child = ::openat(dirFd, entry->d_name,
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int child =
+                ::openat(dirFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0) continue;
             struct stat st {};
             if (::fstat(child, &st) != 0 || st.st_dev != device) {  // another file system
@@ -188,7 +190,8 @@ WipeResult WipeSlackInList(std::span<const std::string> files, WipeContext& cont
     WipeResult result;
     if (context.ui.message(Box::Confirmation,
                            "Wipe slack on the " + std::to_string(n) + " file" + PluralS(n) +
-                               " in the list?" + "\r" + "Passes selected: " + std::to_string(passes),
+                               " in the list?" + "\r" +
+                               "Passes selected: " + std::to_string(passes),
                            Buttons::OkCancel) != Reply::Ok) {
         return result;
     }

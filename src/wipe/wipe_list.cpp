@@ -16,17 +16,21 @@ namespace {
 // order, so that equal names always stand next to each other.
 bool ListOrder(const std::string& a, const std::string& b) {
     const auto folded = [](unsigned char c) { return std::tolower(c); };
-    const bool less = std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [&](char x, char y) { return folded(static_cast<unsigned char>(x)) < folded(static_cast<unsigned char>(y)); });
+    const bool less =
+        std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+            return folded(static_cast<unsigned char>(x)) < folded(static_cast<unsigned char>(y));
+        });
     if (less) return true;
-    const bool greater = std::lexicographical_compare(
-        b.begin(), b.end(), a.begin(), a.end(),
-        [&](char x, char y) { return folded(static_cast<unsigned char>(x)) < folded(static_cast<unsigned char>(y)); });
+    const bool greater =
+        std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [&](char x, char y) {
+            return folded(static_cast<unsigned char>(x)) < folded(static_cast<unsigned char>(y));
+        });
     return !greater && a < b;
 }
 
-ListTotals TotalsOfFile(const std::string& path) { return TotalsOf(std::span(&path, 1)); }
+ListTotals TotalsOfFile(const std::string& path) {
+    return TotalsOf(std::span(&path, 1));
+}
 
 constexpr Rgb kGrey{128, 128, 128};
 constexpr Rgb kPurple{128, 0, 128};
@@ -103,7 +107,8 @@ void WipeList::ApplyWipe(const WipeResult& result) {
 
 std::string WipeList::Label() const {
     const size_t n = entries_.size();
-    return std::to_string(n) + " file" + PluralS(n) + ", " + std::to_string(totals_.bytes) + " bytes";
+    return std::to_string(n) + " file" + PluralS(n) + ", " + std::to_string(totals_.bytes) +
+           " bytes";
 }
 
 size_t WipeList::LongestEntry() const {

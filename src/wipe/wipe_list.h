@@ -15,9 +15,9 @@ namespace sarvel {
 
 // What the multi-file picker hands back when it closes.
 struct PickedFiles {
-    std::string nameField;               // " files selected" in it means: take the selection
+    std::string nameField;  // " files selected" in it means: take the selection
     std::string directory;
-    std::vector<std::string> selected;   // names in the picker's list order
+    std::vector<std::string> selected;  // names in the picker's list order
 };
 
 struct Rgb {
@@ -32,10 +32,15 @@ struct WipePageState {
 };
 
 // The sources of the "Source to wipe" group.
-enum class WipeSourceIndex { FilesInList = 0, SlackInList = 1, SlackOnDrive = 2, FreeDriveSpace = 3 };
+enum class WipeSourceIndex {
+    FilesInList = 0,
+    SlackInList = 1,
+    SlackOnDrive = 2,
+    FreeDriveSpace = 3
+};
 
 class WipeList {
-public:
+  public:
     static constexpr size_t kLimit = 1000;
 
     // Adds a path, its size and its slack; false once the list holds 1000 entries.
@@ -64,7 +69,7 @@ public:
     // Enabled buttons and text colours for a source, a selection and the Encrypt list.
     WipePageState PageState(WipeSourceIndex source, bool anySelected, bool encryptListEmpty) const;
 
-private:
+  private:
     void Insert(const std::string& path);
     std::vector<std::string> entries_;
     ListTotals totals_;

@@ -32,7 +32,9 @@ WipePattern::WipePattern(const Key& first, const Key& second) {
     SetKey(lanes_[1], second);
 }
 
-WipePattern::~WipePattern() { secureZero(lanes_, sizeof(lanes_)); }
+WipePattern::~WipePattern() {
+    secureZero(lanes_, sizeof(lanes_));
+}
 
 void WipePattern::SetKey(Lane& lane, const Key& key) {
     for (uint32_t n = 0; n < 256; ++n) lane.s[n] = n;

@@ -13,7 +13,7 @@
 namespace sarvel {
 
 class WipePattern {
-public:
+  public:
     using Key = std::array<uint8_t, 10>;
 
     // Keys both generators from the general generator, first key first.
@@ -27,7 +27,7 @@ public:
     // generator, the rest from the second.
     void Fill(size_t length, uint8_t* buffer);
 
-private:
+  private:
     struct Lane {
         uint32_t s[256];
         uint32_t i;

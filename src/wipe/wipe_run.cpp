@@ -5,9 +5,13 @@
 
 namespace sarvel {
 
-int ClampPasses(int passes) { return std::clamp(passes, 1, 10); }
+int ClampPasses(int passes) {
+    return std::clamp(passes, 1, 10);
+}
 
-const char* PluralS(uint64_t count) { return count == 1 ? "" : "s"; }
+const char* PluralS(uint64_t count) {
+    return count == 1 ? "" : "s";
+}
 
 std::string WithThousands(uint64_t value) {
     std::string digits = std::to_string(value);
@@ -31,11 +35,11 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-
 std::string RefusalMessage(WipeOpenResult result, const std::string& path) {
     switch (result) {
         case WipeOpenResult::SymbolicLink:
-            return "Cannot wipe " + path + "\r" + "It is a symbolic link; links are never followed.";
+            return "Cannot wipe " + path + "\r" +
+                   "It is a symbolic link; links are never followed.";
         case WipeOpenResult::NotRegular:
             return "Cannot wipe " + path + "\r" + "It is not a regular file.";
         default:

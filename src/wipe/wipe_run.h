@@ -17,8 +17,8 @@ namespace sarvel {
 constexpr uint64_t kFillerFileCap = uint64_t{1} << 30;
 
 struct WipeSettings {
-    int passes = 1;                 // 1 to 10; values outside are brought into that range
-    int settleMilliseconds = 250;   // pause after each wiped file, for the window to repaint
+    int passes = 1;                // 1 to 10; values outside are brought into that range
+    int settleMilliseconds = 250;  // pause after each wiped file, for the window to repaint
     uint64_t fillerCap = kFillerFileCap;
     // Called after every pass over a file (or filler file) has been written and flushed,
     // before the file is cut back; path is the file's full path, pass counts from 1.
@@ -43,11 +43,11 @@ enum class WipeStatus {
 
 struct WipeResult {
     WipeStatus status = WipeStatus::Declined;
-    size_t wiped = 0;         // files wiped (file wipe: entries from the front of the list)
-    size_t skipped = 0;       // slack wipe: files that could not be opened
-    int64_t bytesWiped = 0;   // file wipe: sizes of the wiped files, to take off the list total
-    int64_t slackWiped = 0;   // file wipe: their slack, to take off the list's slack total
-    uint64_t bytesFilled = 0; // free-space wipe: bytes written per pass
+    size_t wiped = 0;          // files wiped (file wipe: entries from the front of the list)
+    size_t skipped = 0;        // slack wipe: files that could not be opened
+    int64_t bytesWiped = 0;    // file wipe: sizes of the wiped files, to take off the list total
+    int64_t slackWiped = 0;    // file wipe: their slack, to take off the list's slack total
+    uint64_t bytesFilled = 0;  // free-space wipe: bytes written per pass
 };
 
 // The pass count brought into 1..10.
@@ -64,7 +64,6 @@ int Percent(double done, double total);
 
 // The part of a path after its last '/'.
 std::string BaseName(const std::string& path);
-
 
 // The message for a file that was not opened because it is no regular file, or empty
 // when the open failed for an ordinary reason.

@@ -13,7 +13,7 @@ namespace sarvel::clitest {
 namespace {
 
 class Choices : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         writeFile(dir / "pw", "correct horse battery\n");
         writeFile(dir / "wrong", "incorrect horse\n");
@@ -45,7 +45,7 @@ TEST_F(Choices, NewPasswordRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         writeFile(dir / "new", c.lines);
-        std::vector<std::string> args = {"encrypt", "-o", "box.qex", "--force",
+        std::vector<std::string> args = {"encrypt",         "-o",  "box.qex", "--force",
                                          "--password-file", "new", "data.bin"};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
         fs::remove(dir.path() / "box.qex");
@@ -64,7 +64,8 @@ TEST_F(Choices, CaseInsensitivePasswordDecryptsInAnyCase) {
                      dir.path())
                   .status,
               0);
-    RunResult r = sarvel({"decrypt", "box.qex", "-C", "out", "--password-file", "lower"}, dir.path());
+    RunResult r =
+        sarvel({"decrypt", "box.qex", "-C", "out", "--password-file", "lower"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     r = sarvel({"encrypt", "-o", "strict.qex", "--password-file", "mixed", "data.bin"}, dir.path());
     r = sarvel({"test", "strict.qex", "--password-file", "lower"}, dir.path());
@@ -107,13 +108,15 @@ TEST_F(Choices, OverwriteChoices) {
                           Case{"--overwrite=all", 0, true}}) {
         SCOPED_TRACE(c.option ? c.option : "ask");
         writeFile(existing, "old content");
-        std::vector<std::string> args = {"decrypt", "box.qex", "-C", "out", "--password-file", "pw"};
+        std::vector<std::string> args = {"decrypt", "box.qex",         "-C",
+                                         "out",     "--password-file", "pw"};
         if (c.option) args.push_back(c.option);
         RunResult r = sarvel(args, dir.path());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(readFile(existing), c.replaced ? fresh : "old content");
         if (!c.option) {
-            EXPECT_NE(r.err.find("data.bin already exists.  Overwrite?"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("data.bin already exists.  Overwrite?"), std::string::npos)
+                << r.err;
         }
     }
 }
@@ -165,9 +168,9 @@ TEST_F(Choices, HelpAndVersion) {
 
 TEST_F(Choices, OutputIsNeverAnInputNorSilentlyReplaced) {
     const std::string before = readFile(dir.path() / "data.bin");
-    RunResult r = sarvel({"encrypt", "-o", "./data.bin", "--force", "--password-file", "pw",
-                          "data.bin"},
-                         dir.path());
+    RunResult r =
+        sarvel({"encrypt", "-o", "./data.bin", "--force", "--password-file", "pw", "data.bin"},
+               dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readFile(dir.path() / "data.bin"), before);
 
@@ -180,8 +183,7 @@ TEST_F(Choices, OutputIsNeverAnInputNorSilentlyReplaced) {
 
     // An entry that would be written over the container it is read from.
     fs::copy_file(dir.path() / "box.qex", dir.path() / "out" / "data.bin");
-    r = sarvel({"decrypt", "out/data.bin", "-C", "out", "--overwrite=all", "--password-file",
-                "pw"},
+    r = sarvel({"decrypt", "out/data.bin", "-C", "out", "--overwrite=all", "--password-file", "pw"},
                dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readFile(dir.path() / "out" / "data.bin"), box);
@@ -198,11 +200,11 @@ TEST_F(Choices, HostileEntryNamesStayInsideTheFolder) {
         fs::create_directory(dir.path() / "work");
         fs::create_directory(dir.path() / "work" / "out");
         writeFile(dir.path() / "work" / c.file, "hostile payload");
-        ASSERT_EQ(sarvel({"encrypt", "-o", "../bad.qex", "--force", "--password-file", "../pw",
-                          c.file},
-                         dir.path() / "work")
-                      .status,
-                  0);
+        ASSERT_EQ(
+            sarvel({"encrypt", "-o", "../bad.qex", "--force", "--password-file", "../pw", c.file},
+                   dir.path() / "work")
+                .status,
+            0);
         std::string box = readFile(dir.path() / "bad.qex");
         const size_t nameAt = 5 + 20 + 2 + 38;
         ASSERT_EQ(box.substr(nameAt, std::string(c.file).size()), c.file);
@@ -210,7 +212,8 @@ TEST_F(Choices, HostileEntryNamesStayInsideTheFolder) {
         writeFile(dir.path() / "bad.qex", box);
         fs::remove(dir.path() / "work" / c.file);
 
-        sarvel({"decrypt", "../bad.qex", "-C", "out", "--password-file", "../pw"}, dir.path() / "work");
+        sarvel({"decrypt", "../bad.qex", "-C", "out", "--password-file", "../pw"},
+               dir.path() / "work");
         std::set<std::string> left;
         for (const auto& e : fs::directory_iterator(dir.path() / "work")) {
             left.insert(e.path().filename().string());
@@ -229,10 +232,10 @@ TEST_F(Choices, HostileEntryNamesStayInsideTheFolder) {
 TEST_F(Choices, InterruptCancelsAndRemovesTheOutput) {
     fs::create_directory(dir.path() / "slow");
     writeFile(dir.path() / "slow" / "big.bin", randomBytes(32 << 20, 9));
-    const pid_t child = startProgram(sarvelPath(),
-                                     {"encrypt", "-z", "-a", "cascade", "-o", "big.qex",
-                                      "--password-file", "../pw", "big.bin"},
-                                     dir.path() / "slow");
+    const pid_t child = startProgram(
+        sarvelPath(),
+        {"encrypt", "-z", "-a", "cascade", "-o", "big.qex", "--password-file", "../pw", "big.bin"},
+        dir.path() / "slow");
     ASSERT_GT(child, 0);
     // Wait until the output is being written (its temporary file appears beside the input).
     auto outputStarted = [&] {

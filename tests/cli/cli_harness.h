@@ -19,8 +19,12 @@ namespace sarvel::clitest {
 
 namespace fs = std::filesystem;
 
-inline std::string binDir() { return SARVEL_BIN_DIR; }
-inline std::string sarvelPath() { return binDir() + "/sarvel"; }
+inline std::string binDir() {
+    return SARVEL_BIN_DIR;
+}
+inline std::string sarvelPath() {
+    return binDir() + "/sarvel";
+}
 
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal
@@ -50,7 +54,7 @@ inline std::string randomBytes(size_t count, unsigned seed) {
 }
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "sarvel-cli-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
@@ -65,7 +69,7 @@ public:
     const fs::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     fs::path path_;
 };
 

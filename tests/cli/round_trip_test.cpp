@@ -12,10 +12,11 @@ namespace {
 const char* const kAlgorithms[] = {"pc1", "cast", "blowfish", "cascade"};
 
 class RoundTrip : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         writeFile(dir / "pw", "correct horse battery\n");
-        writeFile(dir / "a_data.bin", randomBytes(20003, 1));  // over two chunks, not a multiple of 8
+        writeFile(dir / "a_data.bin",
+                  randomBytes(20003, 1));  // over two chunks, not a multiple of 8
         writeFile(dir / "b_empty.txt", "");
         std::string text;
         for (int i = 0; i < 800; ++i) text += "line " + std::to_string(i % 17) + " of the text\n";
@@ -31,7 +32,8 @@ protected:
     }
 
     void expectDecryptedCopies(const std::string& container) {
-        RunResult r = sarvel({"decrypt", container, "-C", "out", "--password-file", "pw"}, dir.path());
+        RunResult r =
+            sarvel({"decrypt", container, "-C", "out", "--password-file", "pw"}, dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
         for (const char* f : {"a_data.bin", "b_empty.txt", "c_text.txt"}) {
             EXPECT_EQ(readFile(dir.path() / "out" / f), readFile(dir.path() / f)) << f;
@@ -77,11 +79,11 @@ TEST_F(RoundTrip, BinaryLayoutMatchesTheFormat) {
     const std::string box = readFile(dir.path() / "box.qex");
     ASSERT_GT(box.size(), 25u);
     EXPECT_EQ(box.substr(0, 4), "QEXX");
-    EXPECT_EQ(box[4], 6);              // password, CAST
-    EXPECT_EQ(u16At(box, 5), 3);       // file count
-    EXPECT_EQ(box[7], 0);              // headers not encrypted
-    EXPECT_EQ(box[8], 1);              // case sensitive
-    EXPECT_EQ(box[24], 0);             // not signed
+    EXPECT_EQ(box[4], 6);         // password, CAST
+    EXPECT_EQ(u16At(box, 5), 3);  // file count
+    EXPECT_EQ(box[7], 0);         // headers not encrypted
+    EXPECT_EQ(box[8], 1);         // case sensitive
+    EXPECT_EQ(box[24], 0);        // not signed
     size_t at = 25;
     for (const char* name : {"a_data.bin", "b_empty.txt", "c_text.txt"}) {
         SCOPED_TRACE(name);
@@ -93,8 +95,8 @@ TEST_F(RoundTrip, BinaryLayoutMatchesTheFormat) {
         EXPECT_EQ(header[3], 0);
         EXPECT_EQ(u32At(header, 4), plain.size());
         EXPECT_EQ(u32At(header, 8), plain.size());
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(plain.data()),
-                                static_cast<uInt>(plain.size()));
+        const uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size()));
         EXPECT_EQ(u32At(header, 16), static_cast<uint32_t>(crc));
         EXPECT_EQ(header.substr(38, static_cast<unsigned char>(header[37])), name);
         const size_t next = at + 2 + length + 8 + (plain.size() + 7) / 8 * 8;
@@ -115,8 +117,9 @@ TEST_F(RoundTrip, ArmourFileFraming) {
 }
 
 TEST_F(RoundTrip, ArmourToStandardOutputDecrypts) {
-    std::vector<std::string> args = {"encrypt", "-o", "-", "--password-file", "pw", "-a", "pc1",
-                                     "a_data.bin", "b_empty.txt", "c_text.txt"};
+    std::vector<std::string> args = {"encrypt",     "-o",        "-",   "--password-file",
+                                     "pw",          "-a",        "pc1", "a_data.bin",
+                                     "b_empty.txt", "c_text.txt"};
     RunResult r = sarvel(args, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("Save this file as MESSAGE.QEX\r\n\r\nBegin QEXX05\r\n", 0), 0u);
@@ -142,14 +145,16 @@ TEST_F(RoundTrip, StandardInputIsEncryptedAsText) {
 
 TEST_F(RoundTrip, SplitPiecesDecryptFromTheFirst) {
     writeFile(dir / "big.bin", randomBytes(3000, 7));
-    RunResult r = sarvel({"encrypt", "--armor", "--split", "3", "-o", "big.qex", "--password-file",
-                          "pw", "big.bin"},
-                         dir.path());
+    RunResult r = sarvel(
+        {"encrypt", "--armor", "--split", "3", "-o", "big.qex", "--password-file", "pw", "big.bin"},
+        dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("has been split into 3 files\nwith extensions of .P01 through .P03"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(readFile(dir.path() / "big.P02").rfind("Save this file as big.P02\r\n\r\nBegin QEX\r\n", 0), 0u);
+    EXPECT_EQ(
+        readFile(dir.path() / "big.P02").rfind("Save this file as big.P02\r\n\r\nBegin QEX\r\n", 0),
+        0u);
     r = sarvel({"decrypt", "big.P01", "-C", "out", "--password-file", "pw"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir.path() / "out" / "big.bin"), readFile(dir.path() / "big.bin"));

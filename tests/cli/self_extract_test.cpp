@@ -9,7 +9,7 @@ namespace sarvel::clitest {
 namespace {
 
 class SelfExtract : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         writeFile(dir / "pw", "correct horse battery\n");
         writeFile(dir / "a.bin", randomBytes(12345, 5));
@@ -52,10 +52,12 @@ TEST_F(SelfExtract, EveryStubExtractsItsContainer) {
 }
 
 TEST_F(SelfExtract, WrongPasswordAndBareStub) {
-    ASSERT_EQ(sarvel({"encrypt", "--sfx", "-o", "get", "--password-file", "pw", "a.bin"}, dir.path())
-                  .status,
-              0);
-    RunResult r = runProgram((dir.path() / "get").string(), {"-C", "out"}, dir.path(), "nope nope\n");
+    ASSERT_EQ(
+        sarvel({"encrypt", "--sfx", "-o", "get", "--password-file", "pw", "a.bin"}, dir.path())
+            .status,
+        0);
+    RunResult r =
+        runProgram((dir.path() / "get").string(), {"-C", "out"}, dir.path(), "nope nope\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Password is incorrect"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
@@ -65,15 +67,17 @@ TEST_F(SelfExtract, WrongPasswordAndBareStub) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No encrypted files follow this program."), std::string::npos) << r.err;
 
-    const std::string foreign = readFile(binDir() + "/QEXSFX0.DAT") +
-                                readFile(dir.path() / "get").substr(readFile(binDir() + "/QEXSFX2.DAT").size());
+    const std::string foreign =
+        readFile(binDir() + "/QEXSFX0.DAT") +
+        readFile(dir.path() / "get").substr(readFile(binDir() + "/QEXSFX2.DAT").size());
     writeFile(dir.path() / "foreign", foreign);
     fs::permissions(dir.path() / "foreign", fs::perms::owner_all);
     r = runProgram((dir.path() / "foreign").string(), {"-C", "out"}, dir.path(),
                    "correct horse battery\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("This program extracts only password containers of the 40-bit PC1 algorithm."),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("This program extracts only password containers of the 40-bit PC1 algorithm."),
+        std::string::npos)
         << r.err;
 }
 

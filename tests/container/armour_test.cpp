@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -37,7 +36,7 @@ Bytes Decode(const std::string& line) {
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "armour-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
@@ -45,7 +44,7 @@ public:
     ~TempDir() { std::filesystem::remove_all(path_); }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -287,7 +286,8 @@ TEST(ArmourReader, FindsTheBeginLineAfterMailHeadersWithinOneHundredLines) {
     // The Begin line is body line 3, so 97 header lines put it on line 100.
     for (const Case c : {Case{0, true}, Case{5, true}, Case{97, true}, Case{98, false}}) {
         Lines text;
-        for (size_t i = 0; i < c.headerLines; ++i) text.push_back("Received: from x (line " + std::to_string(i) + ")");
+        for (size_t i = 0; i < c.headerLines; ++i)
+            text.push_back("Received: from x (line " + std::to_string(i) + ")");
         text.insert(text.end(), body.begin(), body.end());
         RecordingInteraction ui;
         auto reader = ArmourReader::FromLines(text, ui);

@@ -1,9 +1,10 @@
 // Format tables and the small Qt-free models: type codes, entry header lengths and limits,
 // the password rules of the encryption dialog, DOS times and the Encrypt page's file list.
 
+#include "container/container_format.h"
+
 #include <gtest/gtest.h>
 
-#include "container/container_format.h"
 #include "container/dos_time.h"
 #include "container/encrypt_file_list.h"
 #include "container/password_rules.h"
@@ -62,7 +63,8 @@ TEST(ContainerFormat, EntryHeaderLengthsAndDecodingLimits) {
     EXPECT_EQ(h.plainSize, back.plainSize);
 
     EXPECT_EQ(EntryHeaderError::BadLength, DecodeEntryHeader(bytes.data(), 37, back));
-    EXPECT_EQ(EntryHeaderError::BadNames, DecodeEntryHeader(bytes.data(), 288, back)) << "long name runs past L";
+    EXPECT_EQ(EntryHeaderError::BadNames, DecodeEntryHeader(bytes.data(), 288, back))
+        << "long name runs past L";
     bytes[24] = 13;
     EXPECT_EQ(EntryHeaderError::BadNames, DecodeEntryHeader(bytes.data(), bytes.size(), back));
     bytes[0] = 'q';
@@ -85,7 +87,8 @@ TEST(PasswordRules, MessagesInTheirOrderAndTheAcceptedForm) {
         {std::string(60, 'p'), std::string(60, 'p'), true, true, "", std::string(50, 'p')},
     };
     for (const Case& c : cases) {
-        NewPasswordCheck check = CheckNewPassword({c.password, c.confirmation, c.caseSensitive, c.eightMinimum});
+        NewPasswordCheck check =
+            CheckNewPassword({c.password, c.confirmation, c.caseSensitive, c.eightMinimum});
         EXPECT_EQ(c.error, check.error) << c.password;
         EXPECT_EQ(c.accepted, std::string(check.accepted.password.view())) << c.password;
         if (c.error.empty()) {
@@ -134,7 +137,8 @@ TEST(EncryptFileListModel, SortedExactListWithTotalsLabelLimitAndButtons) {
     EXPECT_TRUE(list.buttons(0, true).remove);
 
     list.clear();
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(AddOutcome::Added, list.add("/f" + std::to_string(i), 1));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(AddOutcome::Added, list.add("/f" + std::to_string(i), 1));
     EXPECT_EQ(AddOutcome::ListFull, list.add("/one-more", 1));
     EXPECT_EQ(1000u, list.count());
     EXPECT_EQ(1000u, list.totalSize());

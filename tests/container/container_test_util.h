@@ -28,7 +28,7 @@ namespace sarvel::testing {
 using Bytes = std::vector<uint8_t>;
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "qex-test-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -46,12 +46,13 @@ public:
     std::vector<std::string> listing() const { return Listing(path_); }
     static std::vector<std::string> Listing(const std::string& folder) {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -62,7 +63,8 @@ inline Bytes ReadBytes(const std::string& path) {
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {
@@ -93,7 +95,7 @@ inline Bytes StandardSha1(const Bytes& data) {
 
 // Independent CBC / RC4 of the container's ciphers through OpenSSL.
 class Oracle {
-public:
+  public:
     Oracle() {
         legacy_ = OSSL_PROVIDER_load(nullptr, "legacy");
         default_ = OSSL_PROVIDER_load(nullptr, "default");
@@ -150,7 +152,7 @@ public:
         return static_cast<uint16_t>(out[6] << 8 | out[7]);
     }
 
-private:
+  private:
     Bytes rc4(const uint8_t iv[8], const Bytes& data, int) const {
         Bytes key(iv, iv + 5);
         key.insert(key.end(), pc1Secret_.begin(), pc1Secret_.end());
@@ -205,11 +207,12 @@ private:
         ~Ecb() { EVP_CIPHER_CTX_free(ctx); }
         void apply(const uint8_t in[8], uint8_t out[8]) {
             int n = 0;
-            if (!EVP_CipherUpdate(ctx, out, &n, in, 8) || n != 8) throw std::runtime_error("OpenSSL ECB failed");
+            if (!EVP_CipherUpdate(ctx, out, &n, in, 8) || n != 8)
+                throw std::runtime_error("OpenSSL ECB failed");
         }
     };
-    static Bytes run(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& in, bool encrypt, int keyLength,
-                     const uint8_t* iv = nullptr) {
+    static Bytes run(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& in, bool encrypt,
+                     int keyLength, const uint8_t* iv = nullptr) {
         EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
         Bytes out(in.size() + 16);
         int n1 = 0, n2 = 0;

@@ -1,12 +1,13 @@
 // The decryption engine against containers written here by a small independent writer
 // (OpenSSL ciphers, the documented layout), old formats and hostile inputs included.
 
+#include "container/decrypt_engine.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <functional>
 
-#include "container/decrypt_engine.h"
 #include "container/dos_time.h"
 #include "container_test_util.h"
 #include "crypto/stream_cipher.h"
@@ -42,7 +43,8 @@ void Put16(Bytes& out, uint16_t v) {
 
 // Enciphers a stream in place: the oracle for current types, our legacy Blowfish for type 4
 // (no outside library has its tables).
-Bytes Encipher(const Layout& layout, Oracle& oracle, const Bytes& digestStd, const uint8_t iv[8], const Bytes& plain) {
+Bytes Encipher(const Layout& layout, Oracle& oracle, const Bytes& digestStd, const uint8_t iv[8],
+               const Bytes& plain) {
     if (layout.type != 4) return oracle.encrypt(iv, plain);
     StreamCipher legacy;
     Sha1Digest area;
@@ -54,7 +56,8 @@ Bytes Encipher(const Layout& layout, Oracle& oracle, const Bytes& digestStd, con
     return out;
 }
 
-uint16_t CheckValue(const Layout& layout, Oracle& oracle, const Bytes& digestStd, const uint8_t iv[8]) {
+uint16_t CheckValue(const Layout& layout, Oracle& oracle, const Bytes& digestStd,
+                    const uint8_t iv[8]) {
     if (layout.type != 4) return oracle.checkValue(iv);
     StreamCipher legacy;
     Sha1Digest area;
@@ -64,9 +67,11 @@ uint16_t CheckValue(const Layout& layout, Oracle& oracle, const Bytes& digestStd
 }
 
 // A binary password container of any type 3..8, written from the documented layout.
-Bytes WriteContainer(const Layout& layout, const std::string& password, const std::vector<TestEntry>& entries) {
-    Algorithm algorithm = layout.type == 3 ? Algorithm::Pc1 : layout.type == 4 ? Algorithm::Blowfish
-                                                                                : static_cast<Algorithm>(layout.type - 5);
+Bytes WriteContainer(const Layout& layout, const std::string& password,
+                     const std::vector<TestEntry>& entries) {
+    Algorithm algorithm = layout.type == 3   ? Algorithm::Pc1
+                          : layout.type == 4 ? Algorithm::Blowfish
+                                             : static_cast<Algorithm>(layout.type - 5);
     bool old = layout.type < 5;
     const uint8_t salt[5] = {1, 2, 3, 4, 5};
     const uint8_t checkIv[8] = {9, 8, 7, 6, 5, 4, 3, 2};
@@ -101,7 +106,8 @@ Bytes WriteContainer(const Layout& layout, const std::string& password, const st
         header[1] = 'E';
         header[2] = 'X';
         header[3] = e.compression;
-        uint32_t crc = e.crc.value_or(static_cast<uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size()))));
+        uint32_t crc = e.crc.value_or(
+            static_cast<uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size()))));
         PutU32(&header[4], static_cast<uint32_t>(e.data.size()));
         PutU32(&header[8], static_cast<uint32_t>(e.data.size()));
         PutU32(&header[12], e.dosDateTime);
@@ -154,7 +160,8 @@ TEST(DecryptFormats, OldAndCurrentPasswordTypesReadWithTheirCaseRule) {
             layout.type = type;
             layout.caseSensitive = caseSensitive;
             layout.headersEncrypted = type == 4;
-            WriteBytes(dir / "c.qex", WriteContainer(layout, kPassword, {{"file.bin", data}, {"two", {'x'}}}));
+            WriteBytes(dir / "c.qex",
+                       WriteContainer(layout, kPassword, {{"file.bin", data}, {"two", {'x'}}}));
             Opened o;
             o.ui.queuePassword(caseSensitive ? kPassword : "open sesame");
             ASSERT_TRUE(OpenFile(o, dir / "c.qex")) << ::testing::PrintToString(o.ui.texts());
@@ -172,9 +179,11 @@ TEST(DecryptFormats, OldAndCurrentPasswordTypesReadWithTheirCaseRule) {
 TEST(DecryptInfo, ListLinesAndLabels) {
     TempDir dir;
     TestEntry stored{"readme.txt", PatternBytes(1234, 1)};
-    stored.dosDateTime = ((19u << 9 | 7u << 5 | 4u) << 16) | (0u << 11 | 5u << 5 | 0u);   // 1999-07-04 00:05
+    stored.dosDateTime =
+        ((19u << 9 | 7u << 5 | 4u) << 16) | (0u << 11 | 5u << 5 | 0u);  // 1999-07-04 00:05
     TestEntry empty{"", {}, "SHORT.TXT"};
-    empty.dosDateTime = ((45u << 9 | 12u << 5 | 31u) << 16) | (13u << 11 | 59u << 5 | 0u); // 2025-12-31 13:59
+    empty.dosDateTime =
+        ((45u << 9 | 12u << 5 | 31u) << 16) | (13u << 11 | 59u << 5 | 0u);  // 2025-12-31 13:59
     Layout layout;
     layout.type = 8;
     WriteBytes(dir / "c.qex", WriteContainer(layout, kPassword, {stored, empty}));
@@ -188,9 +197,12 @@ TEST(DecryptInfo, ListLinesAndLabels) {
     EXPECT_EQ("Private Key", info.keyLabel);
     ASSERT_EQ(2u, o.engine.entries().size());
     char crc[9];
-    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(crc32(0, stored.data.data(), 1234)));
-    EXPECT_EQ(std::string("readme.txt              1234  0% 07-04-99 12:05a ") + crc, o.engine.entries()[0].listLine);
-    EXPECT_EQ("short.txt                  0  0% 12-31-25 01:59p 00000000", o.engine.entries()[1].listLine);
+    std::snprintf(crc, sizeof crc, "%08X",
+                  static_cast<unsigned>(crc32(0, stored.data.data(), 1234)));
+    EXPECT_EQ(std::string("readme.txt              1234  0% 07-04-99 12:05a ") + crc,
+              o.engine.entries()[0].listLine);
+    EXPECT_EQ("short.txt                  0  0% 12-31-25 01:59p 00000000",
+              o.engine.entries()[1].listLine);
 
     EntryHeader compressed;
     compressed.longName = "x";
@@ -198,7 +210,8 @@ TEST(DecryptInfo, ListLinesAndLabels) {
     compressed.storedSize = 250;
     compressed.crc = 0xABCDEF01;
     compressed.dosDateTime = ((20u << 9 | 1u << 5 | 2u) << 16) | (12u << 11);  // 2000-01-02 12:00
-    EXPECT_EQ("x                       1000 75% 01-02-00 12:00p ABCDEF01", FormatListLine(compressed));
+    EXPECT_EQ("x                       1000 75% 01-02-00 12:00p ABCDEF01",
+              FormatListLine(compressed));
 }
 
 TEST(DecryptPassword, WrongPasswordDecryptsNothingAndEncryptedHeadersAskAtOpen) {
@@ -231,9 +244,11 @@ TEST(DecryptPassword, WrongPasswordDecryptsNothingAndEncryptedHeadersAskAtOpen) 
 
 TEST(DecryptOverwrite, NoSkipsOneAllStopsAskingCancelStops) {
     TempDir dir;
-    WriteBytes(dir / "c.qex", WriteContainer(Layout{}, kPassword, {{"a", {'A'}}, {"b", {'B'}}, {"c", {'C'}}}));
+    WriteBytes(dir / "c.qex",
+               WriteContainer(Layout{}, kPassword, {{"a", {'A'}}, {"b", {'B'}}, {"c", {'C'}}}));
     std::filesystem::create_directory(dir / "out");
-    for (const char* name : {"a", "b", "c"}) WriteText(dir / "out" + std::string("/") + name, "old");
+    for (const char* name : {"a", "b", "c"})
+        WriteText(dir / "out" + std::string("/") + name, "old");
     {
         Opened o;
         ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
@@ -241,8 +256,8 @@ TEST(DecryptOverwrite, NoSkipsOneAllStopsAskingCancelStops) {
         o.ui.replies = {Reply::No, Reply::All};
         DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
         EXPECT_TRUE(result.completed);
-        EXPECT_EQ((std::vector<std::string>{"a already exists.  Overwrite?", "b already exists.  Overwrite?",
-                                            "2 files decrypted."}),
+        EXPECT_EQ((std::vector<std::string>{"a already exists.  Overwrite?",
+                                            "b already exists.  Overwrite?", "2 files decrypted."}),
                   o.ui.texts());
         EXPECT_EQ(Buttons::YesNoCancelAll, o.ui.messages[0].buttons);
         EXPECT_EQ((Bytes{'o', 'l', 'd'}), ReadBytes(dir / "out/a"));
@@ -266,7 +281,8 @@ TEST(DecryptChecks, CrcFailureWarnsAndKeepsTheOutput) {
     TestEntry bad{"bad.txt", {'d', 'a', 't', 'a'}};
     bad.crc = 0x12345678;
     TestEntry stamped{"good.txt", {'o', 'k'}};
-    stamped.dosDateTime = ((30u << 9 | 6u << 5 | 15u) << 16) | (10u << 11 | 20u << 5 | 15u);  // 2010-06-15 10:20:30
+    stamped.dosDateTime =
+        ((30u << 9 | 6u << 5 | 15u) << 16) | (10u << 11 | 20u << 5 | 15u);  // 2010-06-15 10:20:30
     WriteBytes(dir / "c.qex", WriteContainer(Layout{}, kPassword, {bad, stamped}));
     Opened o;
     ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
@@ -307,13 +323,15 @@ TEST(DecryptChecks, HostileEntryNamesStayInsideTheChosenFolder) {
         ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
         o.ui.queuePassword(kPassword);
         DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
-        EXPECT_EQ((std::vector<std::string>{"c.qex", "out"}), dir.listing()) << "nothing lands beside the folder";
+        EXPECT_EQ((std::vector<std::string>{"c.qex", "out"}), dir.listing())
+            << "nothing lands beside the folder";
         if (c.lands) {
             EXPECT_EQ(std::vector<std::string>{*c.lands}, TempDir::Listing(dir / "out"));
             EXPECT_EQ(1u, result.decryptedCount);
         } else {
             EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
-            EXPECT_EQ("Entry 1 has no usable file name; it was not decrypted.", o.ui.messages.at(0).text);
+            EXPECT_EQ("Entry 1 has no usable file name; it was not decrypted.",
+                      o.ui.messages.at(0).text);
             EXPECT_EQ(0u, result.decryptedCount);
         }
     }
@@ -328,19 +346,36 @@ TEST(DecryptChecks, DamagedOrOversizedContainersAreRefusedWithNothingWritten) {
         bool opens;  // the damage shows only when decrypting
         size_t entry = 0;
     };
-    Bytes good = WriteContainer(Layout{}, kPassword, {{"a", PatternBytes(100, 1)}, {"b", PatternBytes(50, 2)}});
+    Bytes good = WriteContainer(Layout{}, kPassword,
+                                {{"a", PatternBytes(100, 1)}, {"b", PatternBytes(50, 2)}});
     const std::vector<Case> cases = {
         {"not qex", [](Bytes& b) { b[0] = 'X'; }, "c.qex is not a valid QEX file.", false},
         {"type 13", [](Bytes& b) { b[4] = 13; }, "Unrecognized format in c.qex", false},
         {"type 2", [](Bytes& b) { b[4] = 2; }, "Unrecognized format in c.qex", false},
-        {"1001 entries", [](Bytes& b) { b[5] = 0xE9; b[6] = 0x03; }, "c.qex declares 1001 files; a QEX file holds at most 1000.", false},
-        {"bad magic in entry", [](Bytes& b) { b[27] = 'Z'; }, "File has a corrupted local header", false},
-        {"L too large", [](Bytes& b) { b[25] = 0xFF; b[26] = 0xFF; }, "File has a corrupted local header", false},
-        {"name past L", [](Bytes& b) { b[27 + 37] = 200; }, "File has a corrupted local header", false},
-        {"truncated header", [](Bytes& b) { b.erase(b.begin() + 40, b.end()); }, "Unexpected end of file reached.", false},
-        {"truncated data", [](Bytes& b) { b.erase(b.end() - 9, b.end()); }, "Unexpected end of file reached.", true, 1},
-        {"stored size past the end", [](Bytes& b) { b[27 + 8 + 3] = 0x7F; }, "Unexpected end of file reached.", true},
-        {"compression 2", [](Bytes& b) { b[27 + 3] = 2; }, "Unknown compression method for a", true},
+        {"1001 entries",
+         [](Bytes& b) {
+             b[5] = 0xE9;
+             b[6] = 0x03;
+         },
+         "c.qex declares 1001 files; a QEX file holds at most 1000.", false},
+        {"bad magic in entry", [](Bytes& b) { b[27] = 'Z'; }, "File has a corrupted local header",
+         false},
+        {"L too large",
+         [](Bytes& b) {
+             b[25] = 0xFF;
+             b[26] = 0xFF;
+         },
+         "File has a corrupted local header", false},
+        {"name past L", [](Bytes& b) { b[27 + 37] = 200; }, "File has a corrupted local header",
+         false},
+        {"truncated header", [](Bytes& b) { b.erase(b.begin() + 40, b.end()); },
+         "Unexpected end of file reached.", false},
+        {"truncated data", [](Bytes& b) { b.erase(b.end() - 9, b.end()); },
+         "Unexpected end of file reached.", true, 1},
+        {"stored size past the end", [](Bytes& b) { b[27 + 8 + 3] = 0x7F; },
+         "Unexpected end of file reached.", true},
+        {"compression 2", [](Bytes& b) { b[27 + 3] = 2; }, "Unknown compression method for a",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,7 +430,9 @@ TEST(DecryptChecks, PublicKeyTablesAreCheckedBeforeUse) {
 TEST(DecryptText, EditorTargetKeepsEveryCharacterAndOneEntryAtATime) {
     TempDir dir;
     std::string text = "first\nsecond\r\nno break at the end";
-    WriteBytes(dir / "c.qex", WriteContainer(Layout{}, kPassword, {{"m.txt", Bytes(text.begin(), text.end())}, {"n", {'n'}}}));
+    WriteBytes(dir / "c.qex",
+               WriteContainer(Layout{}, kPassword,
+                              {{"m.txt", Bytes(text.begin(), text.end())}, {"n", {'n'}}}));
     Opened o;
     ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
     o.ui.queuePassword(kPassword);
@@ -403,7 +440,10 @@ TEST(DecryptText, EditorTargetKeepsEveryCharacterAndOneEntryAtATime) {
     both.selected = {0, 1};
     both.target = DecryptTarget::Clipboard;
     EXPECT_FALSE(o.engine.Decrypt(both).completed);
-    EXPECT_EQ(std::vector<std::string>{"Only 1 file at a time can be decrypted\rinto the editor or clipboard."}, o.ui.texts());
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "Only 1 file at a time can be decrypted\rinto the editor or clipboard."},
+        o.ui.texts());
     EXPECT_TRUE(o.ui.passwordCaptions.empty());
 
     DecryptRequest one;
@@ -422,12 +462,15 @@ TEST(DecryptText, EditorTargetKeepsEveryCharacterAndOneEntryAtATime) {
     one.deliverText = [](const std::vector<std::string>&, const std::string&) { return false; };
     o.ui.messages.clear();
     EXPECT_FALSE(o.engine.Decrypt(one).completed);
-    EXPECT_EQ(std::vector<std::string>{"Error placing text onto clipboard.\rFile may be too large."}, o.ui.texts());
+    EXPECT_EQ(
+        std::vector<std::string>{"Error placing text onto clipboard.\rFile may be too large."},
+        o.ui.texts());
 }
 
 TEST(DecryptCancel, CancelMidEntryLeavesNoPartialFileAndKeepsTheOldOne) {
     TempDir dir;
-    WriteBytes(dir / "c.qex", WriteContainer(Layout{}, kPassword, {{"big", PatternBytes(50000, 3)}}));
+    WriteBytes(dir / "c.qex",
+               WriteContainer(Layout{}, kPassword, {{"big", PatternBytes(50000, 3)}}));
     std::filesystem::create_directory(dir / "out");
     WriteText(dir / "out/big", "old");
     Opened o;
@@ -449,7 +492,9 @@ TEST(DecryptChecks, OutputThatIsTheContainerItselfIsRefused) {
     ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
     o.ui.queuePassword(kPassword);
     EXPECT_FALSE(o.engine.Decrypt(AllTo(o.engine, dir.path())).completed);
-    EXPECT_EQ(std::vector<std::string>{"Cannot write " + (dir / "c.qex") + ":\rit is the QEX file being read."}, o.ui.texts());
+    EXPECT_EQ(std::vector<std::string>{"Cannot write " + (dir / "c.qex") +
+                                       ":\rit is the QEX file being read."},
+              o.ui.texts());
     EXPECT_EQ(before, ReadBytes(dir / "c.qex"));
 }
 

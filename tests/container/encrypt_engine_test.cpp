@@ -1,6 +1,8 @@
 // The encryption engine: the bytes it writes checked against the documented layout with an
 // independent OpenSSL decoder, round trips through every target, and its messages.
 
+#include "container/encrypt_engine.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +13,6 @@
 #include <map>
 
 #include "container/decrypt_engine.h"
-#include "container/encrypt_engine.h"
 #include "container/sfx_builder.h"
 #include "container/split_file.h"
 #include "container_test_util.h"
@@ -75,20 +76,24 @@ std::vector<RawEntry> ParseWithOracle(const Bytes& file, size_t base, const std:
         e.start = at;
         Bytes headerIv;
         if (encryptedHeaders) {
-            headerIv.assign(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 8);
+            headerIv.assign(file.begin() + static_cast<long>(at),
+                            file.begin() + static_cast<long>(at) + 8);
             at += 8;
         }
         e.length = static_cast<uint16_t>(file[at] | file[at + 1] << 8);
         at += 2;
-        e.header.assign(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + e.length));
+        e.header.assign(file.begin() + static_cast<long>(at),
+                        file.begin() + static_cast<long>(at + e.length));
         if (encryptedHeaders) e.header = oracle.decrypt(headerIv.data(), e.header);
         at += e.length;
         EXPECT_EQ(0, std::memcmp(e.header.data(), "QEX", 3));
         uint32_t stored = GetU32(&e.header[8]);
-        e.dataIv.assign(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 8);
+        e.dataIv.assign(file.begin() + static_cast<long>(at),
+                        file.begin() + static_cast<long>(at) + 8);
         at += 8;
         size_t padded = (stored + 7) & ~size_t{7};
-        Bytes cipher(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + padded));
+        Bytes cipher(file.begin() + static_cast<long>(at),
+                     file.begin() + static_cast<long>(at + padded));
         e.data = oracle.decrypt(e.dataIv.data(), cipher);
         e.data.resize(stored);
         at += padded;
@@ -115,20 +120,22 @@ TEST(EncryptLayout, BinaryContainerMatchesHandComputedLayout) {
     SetMtime(dir / "ab", std::mktime(&when));
     RecordingInteraction ui;
     ui.queueNewPassword(kPassword);
-    EncryptResult result = Encrypt(FileRequest({dir / "ab", dir / "abcdefghij"}, dir / "out.qex"), ui);
+    EncryptResult result =
+        Encrypt(FileRequest({dir / "ab", dir / "abcdefghij"}, dir / "out.qex"), ui);
     ASSERT_TRUE(result.completed);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"2 files encrypted to out.qex with the 160-bit Blowfish algorithm."});
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{
+                              "2 files encrypted to out.qex with the 160-bit Blowfish algorithm."});
 
     Bytes file = ReadBytes(dir / "out.qex");
     ASSERT_EQ(237u, file.size());  // 5 + 20 + (2 + 40 + 8 + 104) + (2 + 48 + 8)
     EXPECT_EQ(7, file[4]);
-    EXPECT_EQ(2, file[5]);          // file count, little-endian
+    EXPECT_EQ(2, file[5]);  // file count, little-endian
     EXPECT_EQ(0, file[6]);
-    EXPECT_EQ(0, file[7]);          // headers not encrypted
-    EXPECT_EQ(1, file[8]);          // case sensitive
-    EXPECT_EQ(0, file[24]);         // not signed
-    EXPECT_EQ(40, file[25]);        // L for a 2-character name
-    EXPECT_EQ(48, file[179]);       // L for a 10-character name
+    EXPECT_EQ(0, file[7]);     // headers not encrypted
+    EXPECT_EQ(1, file[8]);     // case sensitive
+    EXPECT_EQ(0, file[24]);    // not signed
+    EXPECT_EQ(40, file[25]);   // L for a 2-character name
+    EXPECT_EQ(48, file[179]);  // L for a 10-character name
 
     Oracle oracle;
     std::vector<RawEntry> entries = ParseWithOracle(file, 0, kPassword, oracle);
@@ -164,10 +171,12 @@ TEST(EncryptLayout, OpenSslDecodesEveryAlgorithmWithPlainAndEncryptedHeaders) {
     Oracle oracle;
     for (Algorithm algorithm : kAllAlgorithms) {
         for (bool encryptHeaders : {false, true}) {
-            SCOPED_TRACE(std::string(AlgorithmName(algorithm)) + (encryptHeaders ? " encrypted headers" : ""));
+            SCOPED_TRACE(std::string(AlgorithmName(algorithm)) +
+                         (encryptHeaders ? " encrypted headers" : ""));
             RecordingInteraction ui;
             ui.queueNewPassword("MIXED case", false);
-            EncryptRequest r = FileRequest({dir / "data.bin", dir / longName}, dir / "out.qex", algorithm);
+            EncryptRequest r =
+                FileRequest({dir / "data.bin", dir / longName}, dir / "out.qex", algorithm);
             r.encryptHeaders = encryptHeaders;
             ASSERT_TRUE(Encrypt(r, ui).completed);
             Bytes file = ReadBytes(dir / "out.qex");
@@ -202,7 +211,8 @@ std::map<std::string, Bytes> DecryptAll(const OpenRequest& open, const std::stri
     for (const auto& e : engine.entries()) {
         size_t n = e.header.plainSize;
         if (at + n > all.size()) break;
-        ordered[e.header.longName] = Bytes(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + n));
+        ordered[e.header.longName] =
+            Bytes(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + n));
         at += n;
     }
     EXPECT_EQ(at, all.size());
@@ -224,8 +234,9 @@ TEST(EncryptRoundTrip, EveryAlgorithmCompressionHeaderModeAndTarget) {
             for (bool headers : {false, true}) {
                 for (EncryptTarget target : {EncryptTarget::BinaryFile, EncryptTarget::AsciiFile,
                                              EncryptTarget::Editor, EncryptTarget::SelfExtract}) {
-                    SCOPED_TRACE(::testing::Message() << AlgorithmName(algorithm) << " compress=" << compress
-                                                      << " headers=" << headers << " target=" << static_cast<int>(target));
+                    SCOPED_TRACE(::testing::Message() << AlgorithmName(algorithm) << " compress="
+                                                      << compress << " headers=" << headers
+                                                      << " target=" << static_cast<int>(target));
                     RecordingInteraction ui;
                     ui.queueNewPassword(kPassword);
                     ui.replies.push_back(Reply::Ok);  // result
@@ -352,9 +363,17 @@ TEST(EncryptText, WipeStepAsksForTextAndHandsTheFileListOn) {
         bool clearEditor, clearClipboard;
     };
     const Case cases[] = {
-        {EncryptSource::Editor, EncryptTarget::Clipboard, {"Wipe plaintext from editor?"}, true, false},
+        {EncryptSource::Editor,
+         EncryptTarget::Clipboard,
+         {"Wipe plaintext from editor?"},
+         true,
+         false},
         {EncryptSource::Editor, EncryptTarget::Editor, {}, true, false},
-        {EncryptSource::Clipboard, EncryptTarget::Editor, {"Wipe plaintext from clipboard?"}, false, true},
+        {EncryptSource::Clipboard,
+         EncryptTarget::Editor,
+         {"Wipe plaintext from clipboard?"},
+         false,
+         true},
         {EncryptSource::Clipboard, EncryptTarget::Clipboard, {}, false, true},
     };
     for (const Case& c : cases) {
@@ -403,18 +422,36 @@ TEST(EncryptChecks, RefusalsComeBeforeAnyOutputInTheirOrder) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"password disabled", [](EncryptRequest& r) { r.passwordEncryptionDisabled = true; r.target = EncryptTarget::SelfExtract; },
+        {"password disabled",
+         [](EncryptRequest& r) {
+             r.passwordEncryptionDisabled = true;
+             r.target = EncryptTarget::SelfExtract;
+         },
          Box::Information, "Password encryption has been disabled in Configure/Trustees."},
-        {"self-extract signed", [&](EncryptRequest& r) { r.target = EncryptTarget::SelfExtract; r.signer = &signer; r.files.push_back(r.files[0]); },
-         Box::Information, "Cannot use public key encryption or digital\rsignatures with Self-Extracting files."},
-        {"duplicates", [](EncryptRequest& r) { r.files.push_back(r.files[0]); },
-         Box::Error, "File list contains duplicate file names."},
-        {"empty editor", [](EncryptRequest& r) { r.source = EncryptSource::Editor; r.textLines = {""}; },
+        {"self-extract signed",
+         [&](EncryptRequest& r) {
+             r.target = EncryptTarget::SelfExtract;
+             r.signer = &signer;
+             r.files.push_back(r.files[0]);
+         },
+         Box::Information,
+         "Cannot use public key encryption or digital\rsignatures with Self-Extracting files."},
+        {"duplicates", [](EncryptRequest& r) { r.files.push_back(r.files[0]); }, Box::Error,
+         "File list contains duplicate file names."},
+        {"empty editor",
+         [](EncryptRequest& r) {
+             r.source = EncryptSource::Editor;
+             r.textLines = {""};
+         },
          Box::Information, "Nothing to encrypt, the editor is empty."},
-        {"no clipboard text", [](EncryptRequest& r) { r.source = EncryptSource::Clipboard; r.clipboardHasText = false; },
+        {"no clipboard text",
+         [](EncryptRequest& r) {
+             r.source = EncryptSource::Clipboard;
+             r.clipboardHasText = false;
+         },
          Box::Information, "Nothing to encrypt, there is no text on the clipboard."},
-        {"output is an input", [&](EncryptRequest& r) { r.outputPath = dir / "a"; },
-         Box::Error, "Cannot write " + (dir / "a") + ":\rit is one of the files being read."},
+        {"output is an input", [&](EncryptRequest& r) { r.outputPath = dir / "a"; }, Box::Error,
+         "Cannot write " + (dir / "a") + ":\rit is one of the files being read."},
         {"unlisted file", [&](EncryptRequest& r) { r.files.push_back(dir / "missing"); },
          Box::Error, "Error opening " + (dir / "missing")},
     };
@@ -443,15 +480,16 @@ TEST(EncryptChecks, RefusalsComeBeforeAnyOutputInTheirOrder) {
 
 TEST(EncryptChecks, PlaintextOf4GiBIsRefusedBeforeAnythingIsWritten) {
     TempDir dir;
-    {
-        std::ofstream touch(dir / "huge");
-    }
-    if (truncate((dir / "huge").c_str(), int64_t{1} << 32) != 0) GTEST_SKIP() << "no sparse files here";
+    { std::ofstream touch(dir / "huge"); }
+    if (truncate((dir / "huge").c_str(), int64_t{1} << 32) != 0)
+        GTEST_SKIP() << "no sparse files here";
     RecordingInteraction ui;
     ui.queueNewPassword(kPassword);
     EXPECT_FALSE(Encrypt(FileRequest({dir / "huge"}, dir / "out.qex"), ui).completed);
-    EXPECT_EQ(std::vector<std::string>{(dir / "huge") + " is 4 GB or larger.\rA QEX file cannot hold files of that size."},
-              ui.texts());
+    EXPECT_EQ(
+        std::vector<std::string>{(dir / "huge") +
+                                 " is 4 GB or larger.\rA QEX file cannot hold files of that size."},
+        ui.texts());
     EXPECT_EQ(1u, ui.newPasswords.size());
     EXPECT_FALSE(FileExists(dir / "out.qex"));
 }
@@ -472,13 +510,14 @@ TEST(EncryptCancel, CancelLeavesNoOutputAndKeepsTheOldTarget) {
         EXPECT_EQ(std::vector<std::string>{"Encryption cancelled"}, ui.texts());
         Bytes kept = ReadBytes(dir / "out.qex");
         EXPECT_EQ("previous content", std::string(kept.begin(), kept.end()));
-        EXPECT_EQ((std::vector<std::string>{"big", "out.qex"}), dir.listing()) << "no temporary file left";
+        EXPECT_EQ((std::vector<std::string>{"big", "out.qex"}), dir.listing())
+            << "no temporary file left";
     }
 }
 
 // A file that disappears between the checks and its turn in the run.
 class VanishingInteraction : public RecordingInteraction {
-public:
+  public:
     std::string victim;
     bool progress(const Progress& state) override {
         if (!victim.empty()) {
@@ -558,7 +597,8 @@ struct FakeWrapper : SessionKeyWrapper {
     void drawSessionKey(Algorithm, SessionKey& key) override {
         for (size_t i = 0; i < 20; ++i) key[i] = static_cast<uint8_t>(0xA0 + i);
     }
-    bool writeKeyBlocks(Algorithm, const SessionKey& key, KeyBlockSink& sink, Interaction&) override {
+    bool writeKeyBlocks(Algorithm, const SessionKey& key, KeyBlockSink& sink,
+                        Interaction&) override {
         for (uint8_t i = 0; i < 3; ++i) {
             KeyBlock block;
             block.sizeCode = i;
@@ -573,7 +613,8 @@ struct FakeWrapper : SessionKeyWrapper {
 
 struct FakeUnlocker : SessionKeyUnlocker {
     PublicKeyContainer seen;
-    std::optional<UnlockedKey> unlock(const PublicKeyContainer& c, std::string_view, Interaction&) override {
+    std::optional<UnlockedKey> unlock(const PublicKeyContainer& c, std::string_view,
+                                      Interaction&) override {
         seen = c;
         UnlockedKey out;
         for (size_t k = 0; k < 20; ++k) out.key[k] = c.recipients[0].maskedKey[k] ^ 0x55;
@@ -598,7 +639,9 @@ struct DigestSigner : PlaintextSigner {
 struct CollectingVerifier : SignatureVerifier {
     Bytes seen;
     std::optional<SignatureBlock> verified;
-    std::optional<SignerIdentity> pickKey(Interaction&) override { return SignerIdentity{1, 0xCAFEF00D}; }
+    std::optional<SignerIdentity> pickKey(Interaction&) override {
+        return SignerIdentity{1, 0xCAFEF00D};
+    }
     void begin() override { seen.clear(); }
     void update(const uint8_t* d, size_t n) override { seen.insert(seen.end(), d, d + n); }
     void verify(const SignatureBlock& block, Interaction&) override { verified = block; }
@@ -672,7 +715,8 @@ TEST(EncryptPublicKey, KeyBlocksAndSignatureLandWhereTheLayoutSays) {
     EXPECT_EQ(all, verifier.seen);
     ASSERT_TRUE(verifier.verified.has_value());
     EXPECT_EQ(0xCAFEF00Du, verifier.verified->keyId);
-    EXPECT_EQ((std::vector<std::string>{"Plaintext was signed with public key +CAFEF00D.\rWould you like to verify the signature?",
+    EXPECT_EQ((std::vector<std::string>{"Plaintext was signed with public key +CAFEF00D.\rWould "
+                                        "you like to verify the signature?",
                                         "2 files decrypted."}),
               dui.texts());
     EXPECT_EQ(a, ReadBytes(dir / "out/a"));

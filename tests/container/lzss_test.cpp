@@ -63,7 +63,9 @@ Bytes Expand(const Bytes& stream, VectorWriter* chunks = nullptr, size_t step = 
     return writer.out;
 }
 
-Bytes FromString(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes FromString(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
 
 Bytes RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -75,8 +77,8 @@ Bytes RandomBytes(size_t n, uint32_t seed) {
 // Text with much repetition and many near-equal strings (counters in sorted order), which
 // makes deep trees and so exercises the splay step.
 Bytes StructuredText(size_t n, uint32_t seed) {
-    static const char* words[] = {"encrypt ", "decrypt ", "window ",  "the ",    "of ",
-                                  "key ",     "ring ",    "armour\r\n", "QEX ",  "split "};
+    static const char* words[] = {"encrypt ", "decrypt ", "window ",    "the ", "of ",
+                                  "key ",     "ring ",    "armour\r\n", "QEX ", "split "};
     std::mt19937 rng(seed);
     std::string s;
     unsigned counter = 0;
@@ -99,7 +101,9 @@ Bytes BinaryLike(size_t n, uint32_t seed) {
     Bytes out;
     while (out.size() < n) {
         switch (rng() % 4) {
-            case 0: out.insert(out.end(), 1 + rng() % 40, static_cast<uint8_t>(rng())); break;
+            case 0:
+                out.insert(out.end(), 1 + rng() % 40, static_cast<uint8_t>(rng()));
+                break;
             case 1:
                 for (int i = 0; i < 16; ++i) out.push_back(static_cast<uint8_t>(rng() % 4));
                 break;
@@ -110,7 +114,9 @@ Bytes BinaryLike(size_t n, uint32_t seed) {
                     for (size_t i = 0; i < len; ++i) out.push_back(out[out.size() - back]);
                 }
                 break;
-            default: out.push_back(static_cast<uint8_t>(rng())); break;
+            default:
+                out.push_back(static_cast<uint8_t>(rng()));
+                break;
         }
     }
     out.resize(n);
@@ -180,8 +186,8 @@ void CheckMatchesAreLongest(const Bytes& input, const Bytes& stream) {
                 best = std::max(best, l);
             }
             if (flags & (1u << item)) {
-                ASSERT_LE(best, 2) << "literal at " << k << " where a match of " << best
-                                   << " exists";
+                ASSERT_LE(best, 2)
+                    << "literal at " << k << " where a match of " << best << " exists";
                 ++in;
                 ++k;
             } else {
@@ -206,8 +212,8 @@ TEST(LzssCoder, FindsTheLongestMatchEverywhere) {
 }
 
 TEST(LzssCoder, RoundTripsManyShapesAndLengths) {
-    const size_t lengths[] = {1, 2, 3, 17, 18, 19, 100, 4095, 4096, 4097, 8191, 8192, 8193,
-                              20000, 70001};
+    const size_t lengths[] = {1,    2,    3,    17,   18,   19,    100,  4095,
+                              4096, 4097, 8191, 8192, 8193, 20000, 70001};
     uint32_t seed = 10;
     for (size_t n : lengths) {
         for (const Bytes& input : {RandomBytes(n, seed), StructuredText(n, seed),

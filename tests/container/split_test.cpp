@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -31,7 +30,7 @@ Bytes RandomBytes(size_t n, uint32_t seed) {
 }
 
 class SplitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "split-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
@@ -42,7 +41,8 @@ protected:
 
     // Writes an ASCII container whose entries are the given byte strings, one section
     // each, and returns the next-entry positions.
-    std::vector<uint32_t> WriteContainer(const std::string& path, const std::vector<Bytes>& entries) {
+    std::vector<uint32_t> WriteContainer(const std::string& path,
+                                         const std::vector<Bytes>& entries) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
         EXPECT_GE(fd, 0);
         GeneralRandom random(5);
@@ -72,7 +72,8 @@ protected:
     }
 
     size_t FilesInDir() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+        return static_cast<size_t>(
+            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
 
     fs::path dir_;
@@ -114,9 +115,9 @@ TEST_F(SplitTest, LinesPerPieceAndFraming) {
         ASSERT_TRUE(SplitArmourFile(path, c.pieces, ui, c.dataLines));
         char last[8];
         std::snprintf(last, sizeof last, "%02d", c.pieces);
-        EXPECT_EQ(ui.texts(), std::vector<std::string>{"mail.qex has been split into " +
-                                                       std::to_string(c.pieces) +
-                                                       " files\rwith extensions of .P01 through .P" + last});
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{
+                                  "mail.qex has been split into " + std::to_string(c.pieces) +
+                                  " files\rwith extensions of .P01 through .P" + last});
         EXPECT_EQ(ui.messages[0].box, Box::Information);
         ASSERT_FALSE(ui.progressLog.empty());
         EXPECT_EQ(ui.progressLog[0].caption, "Splitting mail.qex");
@@ -128,16 +129,20 @@ TEST_F(SplitTest, LinesPerPieceAndFraming) {
             const std::string name = "mail.P0" + std::to_string(i);
             const Lines piece = ReadLines(File(name));
             std::ifstream raw(File(name), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+            const std::string bytes((std::istreambuf_iterator<char>(raw)),
+                                    std::istreambuf_iterator<char>());
             // Every line ends in CR LF.
-            EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), static_cast<long>(piece.size()));
-            EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), static_cast<long>(piece.size()));
+            EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'),
+                      static_cast<long>(piece.size()));
+            EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'),
+                      static_cast<long>(piece.size()));
             const uint32_t n = c.perPiece[static_cast<size_t>(i - 1)];
             ASSERT_GE(piece.size(), 3u + n);
             EXPECT_EQ(piece[0], "Save this file as " + name);
             EXPECT_EQ(piece[1], "");
             EXPECT_EQ(piece[2], i == 1 ? "Begin QEXX05" : "Begin QEX");
-            EXPECT_TRUE(std::equal(piece.begin() + 3, piece.begin() + 3 + n, source.begin() + static_cast<long>(copied)));
+            EXPECT_TRUE(std::equal(piece.begin() + 3, piece.begin() + 3 + n,
+                                   source.begin() + static_cast<long>(copied)));
             copied += n;
             // Every piece that holds data ends with "End QEX", written or copied; a piece
             // left without data has its framing lines only.

@@ -1,7 +1,8 @@
+#include "crypto/blowfish.h"
+
 #include <gtest/gtest.h>
 
 #include "cipher_oracles.h"
-#include "crypto/blowfish.h"
 #include "crypto/blowfish_tables.h"
 #include "crypto/cipher_context.h"
 #include "test_hex.h"
@@ -55,11 +56,16 @@ TEST(Blowfish, PublishedBlocksWithTwentyByteKeys) {
         const char* cipher;
     };
     const Case cases[] = {
-        {"00000000 00000000 00000000 00000000 00000000", "00 00 00 00 00 00 00 00", "4E F9 97 45 61 98 DD 78"},
-        {"FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF", "FF FF FF FF FF FF FF FF", "51 86 6F D5 B8 5E CB 8A"},
-        {"F0E1D2C3 B4A59687 78695A4B 3C2D1E0F 00112233", "FE DC BA 98 76 54 32 10", "10 85 1C 0E 38 58 DA 9F"},
-        {"00010203 04050607 08090A0B 0C0D0E0F 10111213", "00 11 22 33 44 55 66 77", "A4 46 37 31 C3 21 B3 B0"},
-        {"9E3779B9 7F4A7C15 F39CC060 5CEDC834 1082276B", "01 23 45 67 89 AB CD EF", "4B 22 06 F5 98 67 C3 79"},
+        {"00000000 00000000 00000000 00000000 00000000", "00 00 00 00 00 00 00 00",
+         "4E F9 97 45 61 98 DD 78"},
+        {"FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF", "FF FF FF FF FF FF FF FF",
+         "51 86 6F D5 B8 5E CB 8A"},
+        {"F0E1D2C3 B4A59687 78695A4B 3C2D1E0F 00112233", "FE DC BA 98 76 54 32 10",
+         "10 85 1C 0E 38 58 DA 9F"},
+        {"00010203 04050607 08090A0B 0C0D0E0F 10111213", "00 11 22 33 44 55 66 77",
+         "A4 46 37 31 C3 21 B3 B0"},
+        {"9E3779B9 7F4A7C15 F39CC060 5CEDC834 1082276B", "01 23 45 67 89 AB CD EF",
+         "4B 22 06 F5 98 67 C3 79"},
     };
     const uint8_t zeroIv[8] = {};
     for (const Case& c : cases) {
@@ -109,14 +115,17 @@ TEST(Blowfish, KeyScheduleIntermediateValues) {
 // act on the first block as the standard IV with both halves byte-reversed.
 TEST(Blowfish, ChainingRegisterTakesTheStoredIvLittleEndian) {
     const auto key = KeyFromWords("01234567 89ABCDEF F0E1D2C3 B4A59687 0F1E2D3C");
-    const std::vector<uint8_t> message = Hex("4E 6F 77 20 69 73 20 74 68 65 20 74 69 6D 65 20 66 6F 72 20 61 6C 6C 20");
+    const std::vector<uint8_t> message =
+        Hex("4E 6F 77 20 69 73 20 74 68 65 20 74 69 6D 65 20 66 6F 72 20 61 6C 6C 20");
     struct Case {
         const char* storedIv;
         const char* cipher;
     };
     const Case cases[] = {
-        {"98 BA DC FE 10 32 54 76", "4C 7A 49 C0 7F 19 DE 65 F7 42 B7 35 D8 69 8B 36 19 89 36 FB C5 BC 34 64"},
-        {"FE DC BA 98 76 54 32 10", "6D 24 94 AC 6F DF 7B 25 EF 7E 81 93 CE 72 3B 66 A2 04 B3 FF 1F 81 26 9E"},
+        {"98 BA DC FE 10 32 54 76",
+         "4C 7A 49 C0 7F 19 DE 65 F7 42 B7 35 D8 69 8B 36 19 89 36 FB C5 BC 34 64"},
+        {"FE DC BA 98 76 54 32 10",
+         "6D 24 94 AC 6F DF 7B 25 EF 7E 81 93 CE 72 3B 66 A2 04 B3 FF 1F 81 26 9E"},
     };
     for (const Case& c : cases) {
         CipherContext context;
@@ -134,7 +143,9 @@ TEST(Blowfish, ChainingRegisterTakesTheStoredIvLittleEndian) {
 
 TEST(Blowfish, CbcMatchesOpenSslForRandomKeysLengthsAndSplits) {
     CbcCase c{
-        "blowfish", 20, false,
+        "blowfish",
+        20,
+        false,
         [](CipherContext& ctx, const uint8_t* key) {
             std::copy(key, key + 20, ctx.BlowfishKey.begin());
             ctx.BlowfishSetKey(false);
@@ -164,7 +175,9 @@ TEST(LegacyBlowfish, StartTablesComeFromTheCongruentialSequence) {
 // the buffer's own little-endian words, so the IV bytes are used in their stored order.
 TEST(LegacyBlowfish, CbcMatchesAReferenceOnLittleEndianHalves) {
     CbcCase c{
-        "legacy blowfish", 20, true,
+        "legacy blowfish",
+        20,
+        true,
         [](CipherContext& ctx, const uint8_t* key) {
             std::copy(key, key + 20, ctx.BlowfishKey.begin());
             ctx.BlowfishSetKey(true);

@@ -22,7 +22,9 @@ TEST(Cascade, CastKeyIsTheDigestAreaOfTheBlowfishKeyBytes) {
 // Each block is CAST-128 (derived key) of Blowfish of (block xor register), one chain for both.
 TEST(Cascade, CbcMatchesOpenSslBlowfishThenCast) {
     CbcCase c{
-        "cascade", 20, false,
+        "cascade",
+        20,
+        false,
         [](CipherContext& ctx, const uint8_t* key) {
             std::copy(key, key + 20, ctx.BlowfishKey.begin());
             ctx.CascadeSetKey();

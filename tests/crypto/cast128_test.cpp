@@ -1,7 +1,8 @@
+#include "crypto/cast128.h"
+
 #include <gtest/gtest.h>
 
 #include "cipher_oracles.h"
-#include "crypto/cast128.h"
 #include "crypto/cast128_sboxes.h"
 #include "crypto/cipher_context.h"
 #include "test_hex.h"
@@ -40,11 +41,16 @@ TEST(Cast128, PublishedBlocks) {
         const char* cipher;
     };
     const Case cases[] = {
-        {"01 23 45 67 12 34 56 78 23 45 67 89 34 56 78 9A", "01 23 45 67 89 AB CD EF", "23 8B 4F E5 84 7E 44 B2"},
-        {"00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "00 00 00 00 00 00 00 00", "13 C5 02 B3 54 D5 38 71"},
-        {"FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF", "FF FF FF FF FF FF FF FF", "1D 0C 41 EB 2B 24 A6 9B"},
-        {"00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F", "00 11 22 33 44 55 66 77", "DF 7F 1D D2 02 17 84 2A"},
-        {"5A 82 7E 99 14 C3 B6 02 E8 3D 71 AF 40 96 2B D5", "FE DC BA 98 76 54 32 10", "0F 4E 41 0B 13 F3 C2 21"},
+        {"01 23 45 67 12 34 56 78 23 45 67 89 34 56 78 9A", "01 23 45 67 89 AB CD EF",
+         "23 8B 4F E5 84 7E 44 B2"},
+        {"00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "00 00 00 00 00 00 00 00",
+         "13 C5 02 B3 54 D5 38 71"},
+        {"FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF", "FF FF FF FF FF FF FF FF",
+         "1D 0C 41 EB 2B 24 A6 9B"},
+        {"00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F", "00 11 22 33 44 55 66 77",
+         "DF 7F 1D D2 02 17 84 2A"},
+        {"5A 82 7E 99 14 C3 B6 02 E8 3D 71 AF 40 96 2B D5", "FE DC BA 98 76 54 32 10",
+         "0F 4E 41 0B 13 F3 C2 21"},
     };
     const uint8_t zeroIv[8] = {};
     for (const Case& c : cases) {
@@ -75,14 +81,17 @@ TEST(Cast128, SubkeysOfTheRfcKey) {
 
 TEST(Cast128, ChainingRegisterTakesTheStoredIvLittleEndian) {
     const auto key = Hex("01 23 45 67 12 34 56 78 23 45 67 89 34 56 78 9A");
-    const std::vector<uint8_t> message = Hex("4E 6F 77 20 69 73 20 74 68 65 20 74 69 6D 65 20 66 6F 72 20 61 6C 6C 20");
+    const std::vector<uint8_t> message =
+        Hex("4E 6F 77 20 69 73 20 74 68 65 20 74 69 6D 65 20 66 6F 72 20 61 6C 6C 20");
     struct Case {
         const char* storedIv;
         const char* cipher;
     };
     const Case cases[] = {
-        {"98 BA DC FE 10 32 54 76", "55 F7 D3 1B DC E2 27 33 47 63 65 47 F1 37 3A A7 00 5D 62 C5 02 21 01 F0"},
-        {"FE DC BA 98 76 54 32 10", "42 12 F0 0B 2F 00 6B 12 7D 8A CE B4 A1 84 7A 26 5B 5C 36 40 A7 5E 4E C3"},
+        {"98 BA DC FE 10 32 54 76",
+         "55 F7 D3 1B DC E2 27 33 47 63 65 47 F1 37 3A A7 00 5D 62 C5 02 21 01 F0"},
+        {"FE DC BA 98 76 54 32 10",
+         "42 12 F0 0B 2F 00 6B 12 7D 8A CE B4 A1 84 7A 26 5B 5C 36 40 A7 5E 4E C3"},
     };
     for (const Case& c : cases) {
         CipherContext context;
@@ -100,7 +109,9 @@ TEST(Cast128, ChainingRegisterTakesTheStoredIvLittleEndian) {
 
 TEST(Cast128, CbcMatchesOpenSslForRandomKeysLengthsAndSplits) {
     CbcCase c{
-        "cast", 16, false,
+        "cast",
+        16,
+        false,
         [](CipherContext& ctx, const uint8_t* key) {
             std::copy(key, key + 16, ctx.CastKey.begin());
             ctx.CastSetKey();

@@ -209,7 +209,8 @@ inline void CheckCbcAgainstReference(const CbcCase& c, uint32_t seed, int rounds
         c.setKey(context, key.data());
         context.SetChain(iv.data());
         std::vector<uint8_t> buffer = plain;
-        InRandomPieces(rng, length, [&](size_t at, size_t n) { c.encrypt(context, n, buffer.data() + at); });
+        InRandomPieces(rng, length,
+                       [&](size_t at, size_t n) { c.encrypt(context, n, buffer.data() + at); });
         ASSERT_EQ(buffer, expected) << c.name << " round " << round << " length " << length;
 
         const uint8_t* last = whole ? buffer.data() + whole - 8 : iv.data();
@@ -218,7 +219,8 @@ inline void CheckCbcAgainstReference(const CbcCase& c, uint32_t seed, int rounds
         EXPECT_EQ(context.ChainRegister[1], le ? LoadLe(last + 4) : LoadBe(last + 4)) << c.name;
 
         context.SetChain(iv.data());
-        InRandomPieces(rng, length, [&](size_t at, size_t n) { c.decrypt(context, n, buffer.data() + at); });
+        InRandomPieces(rng, length,
+                       [&](size_t at, size_t n) { c.decrypt(context, n, buffer.data() + at); });
         ASSERT_EQ(buffer, plain) << c.name << " round " << round << " length " << length;
     }
 }

@@ -14,7 +14,7 @@ namespace sarvel::testing {
 
 // An mpz_t that cleans up after itself.
 class Mpz {
-public:
+  public:
     Mpz() { mpz_init(value_); }
     explicit Mpz(const uint32_t* limbs, size_t n) : Mpz() { set(limbs, n); }
     ~Mpz() { mpz_clear(value_); }
@@ -39,7 +39,7 @@ public:
         return x;
     }
 
-private:
+  private:
     mpz_t value_;
 };
 

@@ -84,10 +84,10 @@ TEST(SmallModInverse, InvertsAndReportsNoInverse) {
     };
     const Case cases[] = {
         {2, 65521, 32761},  // (p + 1) / 2
-        {2, 3, 2},          {3, 7, 5}, {10, 17, 12}, {65520, 65521, 65520},
-        {6, 9, 0},          // not coprime
-        {5, 1, 0},          // no ring to invert in
-        {17, 10, 3},        // a above m
+        {2, 3, 2},         {3, 7, 5}, {10, 17, 12}, {65520, 65521, 65520},
+        {6, 9, 0},    // not coprime
+        {5, 1, 0},    // no ring to invert in
+        {17, 10, 3},  // a above m
     };
     for (const Case& c : cases) EXPECT_EQ(SmallModInverse(c.a, c.m), c.want) << c.a << " " << c.m;
 

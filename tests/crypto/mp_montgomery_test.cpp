@@ -1,9 +1,10 @@
 // Both kernel builds (the processor-specific one and the portable one) against GMP, at every
 // word count: the exponentiation tests only reach the build this machine picks.
 
+#include "crypto/mp_montgomery.h"
+
 #include <gtest/gtest.h>
 
-#include "crypto/mp_montgomery.h"
 #include "mp_gmp_oracle.h"
 
 namespace sarvel {

@@ -1,11 +1,12 @@
 // Modular exponentiation: GMP on random operands of every size in use, the small cases by
 // hand, and the per-bit progress and cancel.
 
+#include "crypto/mp_powmod.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "crypto/mp_powmod.h"
 #include "mp_gmp_oracle.h"
 
 namespace sarvel {
@@ -36,9 +37,9 @@ TEST(MpPowMod, SmallCases) {
         uint32_t base, exponent, modulus, want;
     };
     const Case cases[] = {
-        {7, 0, 1000, 1},     {7, 0, 1001, 1},     // exponent 0 gives 1
-        {123, 1, 1000, 123}, {123, 1, 1001, 123},  // exponent 1 gives the base
-        {2, 10, 1000, 24},   {2, 10, 1001, 23},    // even modulus and odd modulus
+        {7, 0, 1000, 1},     {7, 0, 1001, 1},                 // exponent 0 gives 1
+        {123, 1, 1000, 123}, {123, 1, 1001, 123},             // exponent 1 gives the base
+        {2, 10, 1000, 24},   {2, 10, 1001, 23},               // even modulus and odd modulus
         {2, 560, 561, 1},    {4, 0xFFFFFFFA, 0xFFFFFFFB, 1},  // Fermat: 561 is Carmichael
     };
     for (const Case& c : cases) {
@@ -113,7 +114,7 @@ TEST(MpPowMod, ResultMayBeTheBaseOrTheExponent) {
 
 // Records every step and cancels at a chosen one.
 class StepRecorder : public ExponentiationObserver {
-public:
+  public:
     std::vector<int> percents;
     size_t cancelAt = 0;  // 0: never
     bool step(int percent) override {

@@ -29,13 +29,16 @@ TEST(Pc1, KeystreamMatchesPublishedTenByteKeyVectors) {
     };
     const Case cases[] = {
         {"01 02 03 04 05 06 07 08 09 0A",
-         "ED E3 B0 46 43 E5 86 CC 90 7D C2 18 51 70 99 02 03 51 6B A7 8F 41 3B EB 22 3A A5 D4 D2 DF 67 11",
+         "ED E3 B0 46 43 E5 86 CC 90 7D C2 18 51 70 99 02 03 51 6B A7 8F 41 3B EB 22 3A A5 D4 D2 "
+         "DF 67 11",
          "7F 59"},
         {"8B 37 64 19 10 83 32 22 77 2A",
-         "AB 65 C2 6E DD B2 87 60 0D B2 FD A1 0D 1E 60 5C BB 75 90 10 C2 96 58 F2 C7 2D 93 A2 D1 6D 29 30",
+         "AB 65 C2 6E DD B2 87 60 0D B2 FD A1 0D 1E 60 5C BB 75 90 10 C2 96 58 F2 C7 2D 93 A2 D1 "
+         "6D 29 30",
          "6B 04"},
         {"E3 5A 0C 91 7F 26 B8 44 D0 1B",
-         "56 7B F6 8A 14 B4 D3 2F AE 38 C6 93 67 69 99 48 A9 F2 D3 DB CC 35 F6 87 E9 75 DD C1 FB 31 B5 0A",
+         "56 7B F6 8A 14 B4 D3 2F AE 38 C6 93 67 69 99 48 A9 F2 D3 DB CC 35 F6 87 E9 75 DD C1 FB "
+         "31 B5 0A",
          "46 23"},
     };
     for (const Case& c : cases) {

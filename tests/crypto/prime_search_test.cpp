@@ -2,6 +2,8 @@
 // with the published table rows and an independent SHA-1), and whole searches with their
 // window, cancel and range exhaustion.
 
+#include "crypto/prime_search.h"
+
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
@@ -11,7 +13,6 @@
 #include "crypto/group_parameters.h"
 #include "crypto/mp_powmod.h"
 #include "crypto/prime_rabin_miller.h"
-#include "crypto/prime_search.h"
 #include "mp_gmp_oracle.h"
 #include "recording_interaction.h"
 
@@ -39,26 +40,28 @@ bool gmpPrime(const MpNumber& x) {
 
 // A fixed pool for repeatable searches.
 class FixedRandom : public RandomBytes {
-public:
+  public:
     explicit FixedRandom(uint32_t seed) : rng_(seed) {}
     void PoolRandomBytes(size_t count, uint8_t* buffer) override {
         for (size_t i = 0; i < count; ++i) buffer[i] = static_cast<uint8_t>(rng_());
     }
 
-private:
+  private:
     std::mt19937 rng_;
 };
 
 // Keeps the window states that differ from the one before (a search refreshes the window
 // after every exponent bit), and cancels after a given number of refreshes.
 class WindowRecorder : public RecordingInteraction {
-public:
+  public:
     std::vector<Progress> changes;
     bool progress(const Progress& state) override {
         ++progressCalls;
         if (changes.empty() || changes.back().q.status != state.q.status ||
-            changes.back().p.status != state.p.status || changes.back().q.passed != state.q.passed ||
-            changes.back().p.passed != state.p.passed || changes.back().q.failed != state.q.failed ||
+            changes.back().p.status != state.p.status ||
+            changes.back().q.passed != state.q.passed ||
+            changes.back().p.passed != state.p.passed ||
+            changes.back().q.failed != state.q.failed ||
             changes.back().p.failed != state.p.failed) {
             changes.push_back(state);
             if (state.p.status == "Working" && pPhaseFrom == 0) pPhaseFrom = progressCalls;
@@ -140,10 +143,10 @@ TEST(RabinMiller, PrimesPassAndCompositesFail) {
     RebuildModulus(q, kRows[0].counters[0], 16, k, smallP);
     MpMul(pSquared.data(), smallP.data(), smallP.data(), 32, 16, 16);
     const Case cases[] = {
-        {q, 5, {true, true, true, true, true}},   // 160-bit prime
-        {p, 48, {true, true, true, true, true}},  // 1536-bit prime
+        {q, 5, {true, true, true, true, true}},                     // 160-bit prime
+        {p, 48, {true, true, true, true, true}},                    // 1536-bit prime
         {MpFromWord(561), 1, {false, false, false, false, false}},  // Carmichael
-        {MpFromWord(2047), 1, {true, false, false, false, true}},  // 23·89
+        {MpFromWord(2047), 1, {true, false, false, false, true}},   // 23·89
         // Strong pseudoprime to 2, 3, 5 and 7; only 11 catches it.
         {MpFromWord(3215031751u), 1, {true, true, true, true, false}},
         {pSquared, 32, {false, false, false, false, false}},

@@ -42,7 +42,7 @@ TEST(GeneralRandom, ClockSeedIsTheMillisecondOfTheDayAndSameSeedRepeats) {
 
 // Hands back fixed pool bytes and remembers what it was given.
 class FixedEntropy : public EntropyCollector {
-public:
+  public:
     void CollectEntropy(std::array<uint8_t, 20>& pool) override {
         ++calls;
         received = pool;

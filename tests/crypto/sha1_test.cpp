@@ -110,8 +110,11 @@ TEST(Sha1, BothCompressionPathsMatchTheReferenceTransform) {
         const std::vector<uint8_t> data = RandomBytes(rng, 64 * blocks);
         SHA_CTX reference;
         SHA1_Init(&reference);
-        reference.h0 = rng(); reference.h1 = rng(); reference.h2 = rng();
-        reference.h3 = rng(); reference.h4 = rng();
+        reference.h0 = rng();
+        reference.h1 = rng();
+        reference.h2 = rng();
+        reference.h3 = rng();
+        reference.h4 = rng();
         const uint32_t start[5] = {reference.h0, reference.h1, reference.h2, reference.h3,
                                    reference.h4};
         for (size_t b = 0; b < blocks; ++b) SHA1_Transform(&reference, data.data() + 64 * b);
@@ -151,8 +154,7 @@ TEST(Sha1, LengthBeyondFourGibibytesReachesThePadding) {
             uint8_t expected[SHA_DIGEST_LENGTH];
             SHA1_Final(expected, &reference);
             std::reverse(expected, expected + SHA_DIGEST_LENGTH);
-            EXPECT_EQ(ToHex(ours.digest), ToHex(expected, sizeof(expected)))
-                << head << "+" << tail;
+            EXPECT_EQ(ToHex(ours.digest), ToHex(expected, sizeof(expected))) << head << "+" << tail;
         }
     }
 }

@@ -37,7 +37,8 @@ TEST(DerivePasswordKey, HashesPasswordThenSaltAndFoldsOnlyAsciiLetters) {
         {std::string(150, 'q'), false, std::string(150, 'Q')},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DerivePasswordKey(c.password, c.caseSensitive, kSalt), DigestAreaOf(c.hashed + salt))
+        EXPECT_EQ(DerivePasswordKey(c.password, c.caseSensitive, kSalt),
+                  DigestAreaOf(c.hashed + salt))
             << c.password;
     }
     EXPECT_EQ(DerivePasswordKey("abc", false, kSalt), DerivePasswordKey("ABC", false, kSalt));
@@ -47,7 +48,8 @@ TEST(DerivePasswordKey, HashesPasswordThenSaltAndFoldsOnlyAsciiLetters) {
 // The verifier of each algorithm against OpenSSL, from a password digest. For Blowfish the
 // key words are the digest's chaining words H0..H4, i.e. the standard digest bytes are the
 // standard Blowfish key as they stand.
-uint16_t ReferenceKeyCheck(Algorithm algorithm, bool legacy, const Sha1Digest& d, const uint8_t checkIv[8]) {
+uint16_t ReferenceKeyCheck(Algorithm algorithm, bool legacy, const Sha1Digest& d,
+                           const uint8_t checkIv[8]) {
     uint8_t standardDigest[20];
     std::reverse_copy(d.begin(), d.end(), standardDigest);
     uint8_t ourBlowfishKey[20];
@@ -103,8 +105,10 @@ TEST(StreamCipher, KeyCheckMatchesReferencesForEveryAlgorithm) {
         Algorithm algorithm;
         bool legacy;
     };
-    const Variant variants[] = {{Algorithm::Pc1, false}, {Algorithm::Cast, false},
-                                {Algorithm::Blowfish, false}, {Algorithm::Blowfish, true},
+    const Variant variants[] = {{Algorithm::Pc1, false},
+                                {Algorithm::Cast, false},
+                                {Algorithm::Blowfish, false},
+                                {Algorithm::Blowfish, true},
                                 {Algorithm::Cascade, false}};
     for (const Variant& v : variants) {
         for (int round = 0; round < 8; ++round) {
@@ -113,7 +117,8 @@ TEST(StreamCipher, KeyCheckMatchesReferencesForEveryAlgorithm) {
             const auto checkIv = RandomBytes(rng, 8);
             StreamCipher cipher;
             cipher.SetPasswordKey(v.algorithm, d, v.legacy);
-            EXPECT_EQ(cipher.KeyCheck(checkIv.data()), ReferenceKeyCheck(v.algorithm, v.legacy, d, checkIv.data()))
+            EXPECT_EQ(cipher.KeyCheck(checkIv.data()),
+                      ReferenceKeyCheck(v.algorithm, v.legacy, d, checkIv.data()))
                 << static_cast<int>(v.algorithm) << (v.legacy ? " legacy" : "");
         }
     }
@@ -124,7 +129,8 @@ TEST(StreamCipher, KeyCheckMatchesReferencesForEveryAlgorithm) {
 // enciphered in several calls continues where it left off.
 TEST(StreamCipher, SessionKeyStreamsMatchReferences) {
     std::mt19937 rng(23);
-    for (Algorithm algorithm : {Algorithm::Pc1, Algorithm::Cast, Algorithm::Blowfish, Algorithm::Cascade}) {
+    for (Algorithm algorithm :
+         {Algorithm::Pc1, Algorithm::Cast, Algorithm::Blowfish, Algorithm::Cascade}) {
         const auto session = RandomBytes(rng, 20);
         StreamCipher cipher;
         cipher.SetSessionKey(algorithm, session.data());
@@ -146,20 +152,22 @@ TEST(StreamCipher, SessionKeyStreamsMatchReferences) {
                     CAST_KEY k;
                     CAST_set_key(&k, 16, session.data());
                     auto standardIv = StandardIv(iv.data());
-                    CAST_cbc_encrypt(expected.data(), expected.data(), static_cast<long>(expected.size()), &k,
-                                     standardIv.data(), CAST_ENCRYPT);
+                    CAST_cbc_encrypt(expected.data(), expected.data(),
+                                     static_cast<long>(expected.size()), &k, standardIv.data(),
+                                     CAST_ENCRYPT);
                     break;
                 }
                 case Algorithm::Blowfish: {
                     const BF_KEY k = OpenSslBlowfishKey(session.data());
                     auto standardIv = StandardIv(iv.data());
-                    BF_cbc_encrypt(expected.data(), expected.data(), static_cast<long>(expected.size()), &k,
-                                   standardIv.data(), BF_ENCRYPT);
+                    BF_cbc_encrypt(expected.data(), expected.data(),
+                                   static_cast<long>(expected.size()), &k, standardIv.data(),
+                                   BF_ENCRYPT);
                     break;
                 }
                 case Algorithm::Cascade:
-                    ReferenceCbc(CascadeOracle(session.data()), true, false, iv.data(), expected.data(),
-                                 expected.size());
+                    ReferenceCbc(CascadeOracle(session.data()), true, false, iv.data(),
+                                 expected.data(), expected.size());
                     break;
             }
             std::vector<uint8_t> buffer = plain;

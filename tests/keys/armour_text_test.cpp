@@ -42,12 +42,14 @@ TEST(ArmourCode, DecodingIsLenientAndBounded) {
 TEST(SignatureText, SignedLinesDropTrailingEmptiesAndFrameWithEmptyLines) {
     EXPECT_EQ(SignedLines({"abc"}), (std::vector<std::string>{"", "abc", ""}));
     EXPECT_EQ(SignedLines({"abc", "", "", ""}), (std::vector<std::string>{"", "abc", ""}));
-    EXPECT_EQ(SignedLines({"", "a", "", "b"}), (std::vector<std::string>{"", "", "a", "", "b", ""}));
+    EXPECT_EQ(SignedLines({"", "a", "", "b"}),
+              (std::vector<std::string>{"", "", "a", "", "b", ""}));
 }
 
 TEST(SignatureText, ClearSignedLayoutAndReadBack) {
     SignatureValues values;
-    for (int i = 0; i < 20; ++i) values.r[i] = static_cast<uint8_t>(i), values.s[i] = static_cast<uint8_t>(200 + i);
+    for (int i = 0; i < 20; ++i)
+        values.r[i] = static_cast<uint8_t>(i), values.s[i] = static_cast<uint8_t>(200 + i);
     auto text = ClearSignedText(SignedLines({"abc"}), "+00002C3D", values);
     ASSERT_EQ(text.size(), 7u);
     EXPECT_EQ(text[0], "-----Begin Sarvel Signed Message-----");
@@ -68,8 +70,13 @@ TEST(SignatureText, ClearSignedLayoutAndReadBack) {
 }
 
 TEST(SignatureText, FindingTheSignature) {
-    std::vector<std::string> lower{"-----begin sarvel signed message-----", "", "x", "",
-                                   "-----begin qexsig30 -00000001-----", "data", "-----end sarvel signature-----"};
+    std::vector<std::string> lower{"-----begin sarvel signed message-----",
+                                   "",
+                                   "x",
+                                   "",
+                                   "-----begin qexsig30 -00000001-----",
+                                   "data",
+                                   "-----end sarvel signature-----"};
     EXPECT_EQ(FindSignature(lower).kind, SignatureKind::ClearSigned);
     EXPECT_TRUE(ReadSignatureArmour(lower, 4));
 

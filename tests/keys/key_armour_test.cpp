@@ -1,21 +1,25 @@
+#include "keys/key_armour.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "key_fixtures.h"
-#include "keys/key_armour.h"
 
 namespace sarvel {
 namespace {
 
 class KeyArmour : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         CreateKeyRing(source_);
         CreateKeyRing(target_);
-        keys_[0] = testing::MakeTableKey(source_, 512, 0x0000AB07, "pw pw pw pw", "Ann Brown <ann@x.org>", {2031, 2, 3});
-        keys_[1] = testing::MakeTableKey(source_, 1024, 0x00C0FF2E, "pw pw pw pw", "bob ADAMS", {4000, 12, 31});
-        keys_[2] = testing::MakeTableKey(source_, 1536, 0x7777770F, "pw pw pw pw", "Carl", {1980, 1, 1});
+        keys_[0] = testing::MakeTableKey(source_, 512, 0x0000AB07, "pw pw pw pw",
+                                         "Ann Brown <ann@x.org>", {2031, 2, 3});
+        keys_[1] = testing::MakeTableKey(source_, 1024, 0x00C0FF2E, "pw pw pw pw", "bob ADAMS",
+                                         {4000, 12, 31});
+        keys_[2] =
+            testing::MakeTableKey(source_, 1536, 0x7777770F, "pw pw pw pw", "Carl", {1980, 1, 1});
     }
     std::vector<std::string> Export(const KeyRecord& key) { return ExportKeyBlock(key); }
     ImportResult Import(const std::vector<std::string>& lines) {
@@ -68,7 +72,8 @@ TEST_F(KeyArmour, HeaderLinesAndCounts) {
     auto lower = Export(keys_[0]);
     lower[1] = "begin qexkey30 -0000ab07";
     EXPECT_EQ(Import(lower).added, 1u);
-    EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Key for Ann Brown <ann@x.org> added to key ring."});
+    EXPECT_EQ(ui_.texts(),
+              std::vector<std::string>{"Key for Ann Brown <ann@x.org> added to key ring."});
     EXPECT_EQ(Target()[0].bytes, keys_[0].bytes);
 
     auto leading = Export(keys_[0]);
@@ -106,15 +111,16 @@ TEST_F(KeyArmour, BadBlocksAreSkippedWithTheirMessage) {
     auto invalidDate = Export(badDate);
 
     std::vector<std::string> text;
-    for (const auto* block : {&tampered, &noEnd, &invalidDate}) text.insert(text.end(), block->begin(), block->end());
+    for (const auto* block : {&tampered, &noEnd, &invalidDate})
+        text.insert(text.end(), block->begin(), block->end());
     auto good0 = Export(keys_[0]);
     auto good2 = Export(keys_[2]);
     text.insert(text.end(), good0.begin(), good0.end());
     text.insert(text.end(), good2.begin(), good2.end());
     EXPECT_EQ(Import(text).added, 2u);
     EXPECT_EQ(ui_.texts(), (std::vector<std::string>{"CRC failure for key: +00C0FF2E",
-                                                      "Key: -0000AB07 has invalid expiration date.",
-                                                      "2 keys added to key ring."}));
+                                                     "Key: -0000AB07 has invalid expiration date.",
+                                                     "2 keys added to key ring."}));
     EXPECT_EQ(ui_.messages[0].box, Box::Error);
 }
 
@@ -125,7 +131,8 @@ TEST_F(KeyArmour, ForgedPublicValueIsRefusedEvenWithAMatchingCrc) {
     forged.sealCrc();
     EXPECT_EQ(Import(Export(forged)).added, 0u);
     ASSERT_FALSE(ui_.messages.empty());
-    EXPECT_EQ(ui_.messages[0].text.rfind("Key -0000AB07 is damaged", 0), 0u) << ui_.messages[0].text;
+    EXPECT_EQ(ui_.messages[0].text.rfind("Key -0000AB07 is damaged", 0), 0u)
+        << ui_.messages[0].text;
 }
 
 TEST_F(KeyArmour, FillsTheRingUpTo1000) {
@@ -142,8 +149,9 @@ TEST_F(KeyArmour, FillsTheRingUpTo1000) {
         text.insert(text.end(), block.begin(), block.end());
     }
     EXPECT_EQ(Import(text).added, 1u);
-    EXPECT_EQ(ui_.texts(), (std::vector<std::string>{"Key for Ann Brown <ann@x.org> added to key ring.",
-                                                     "This key ring is full: 1000 keys maximum."}));
+    EXPECT_EQ(ui_.texts(),
+              (std::vector<std::string>{"Key for Ann Brown <ann@x.org> added to key ring.",
+                                        "This key ring is full: 1000 keys maximum."}));
     EXPECT_EQ(*CountKeyRecords(target_), 1000u);
 }
 

@@ -17,10 +17,11 @@
 namespace sarvel::testing {
 
 class ScratchDir {
-public:
+  public:
     explicit ScratchDir(const std::string& tag) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("sarvel-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
+        path_ =
+            std::filesystem::temp_directory_path() /
+            ("sarvel-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter()++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -28,7 +29,7 @@ public:
     std::string file(const std::string& name) const { return (path_ / name).string(); }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     static int& counter() {
         static int n = 0;
         return n;
@@ -41,7 +42,8 @@ inline KeyRecord MakeTableKey(const std::string& ring, int bits, uint32_t keyId,
                               const std::string& password, const std::string& owner = "Test Key",
                               CivilDate expiry = {2099, 12, 31}) {
     std::deque<uint8_t> idBytes{static_cast<uint8_t>(keyId), static_cast<uint8_t>(keyId >> 8),
-                                static_cast<uint8_t>(keyId >> 16), static_cast<uint8_t>(keyId >> 24)};
+                                static_cast<uint8_t>(keyId >> 16),
+                                static_cast<uint8_t>(keyId >> 24)};
     ScriptedRandom random(idBytes);
     RecordingInteraction ui;
     KeyRequest request;
@@ -57,7 +59,7 @@ inline KeyRecord MakeTableKey(const std::string& ring, int bits, uint32_t keyId,
 
 // A GMP integer holding a little-endian byte string.
 class Mpz {
-public:
+  public:
     Mpz() { mpz_init(v); }
     explicit Mpz(const uint8_t* bytes, size_t count) {
         mpz_init(v);

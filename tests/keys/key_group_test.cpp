@@ -87,7 +87,7 @@ TEST(KeyForm, ChecksInDialogOrder) {
 }
 
 class KeyCreation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(CreateKeyRing(ring_)); }
     testing::ScratchDir dir_{"create"};
     std::string ring_ = dir_.file("ring.ppk");
@@ -98,7 +98,8 @@ TEST_F(KeyCreation, TableKeyHasTheRowGroupAndTheDerivedPublicValue) {
     const std::pair<uint32_t, size_t> cases[] = {{0x12345632, 0}, {0xABCDEF95, 49}};
     for (int bits : {512, 1024, 1536}) {
         for (const auto& [id, row] : cases) {
-            KeyRecord record = testing::MakeTableKey(ring_, bits, id, "password 10", "Ann", {2030, 6, 15});
+            KeyRecord record =
+                testing::MakeTableKey(ring_, bits, id, "password 10", "Ann", {2030, 6, 15});
             ASSERT_EQ(record.keyId(), id);
             EXPECT_EQ(record.bits(), bits);
             EXPECT_EQ(record.primeCounter(), kPrimeTable[row].counters[bits / 512 - 1]);
@@ -113,14 +114,15 @@ TEST_F(KeyCreation, TableKeyHasTheRowGroupAndTheDerivedPublicValue) {
             DerivePrivateExponent("password 10", id, x);
             const size_t n = record.numberBytes();
             Mpz p(record.field(key_offset::kP), n), g(record.field(key_offset::kG), n),
-                y(record.field(key_offset::kY), n), xz(reinterpret_cast<const uint8_t*>(x.value.data()), 20),
-                expected;
+                y(record.field(key_offset::kY), n),
+                xz(reinterpret_cast<const uint8_t*>(x.value.data()), 20), expected;
             testing::PowMpz(expected, g, xz, p);
             EXPECT_EQ(mpz_cmp(expected.v, y.v), 0) << bits;
         }
     }
     // Same password, id and group: the same y.
-    KeyRecord again = testing::MakeTableKey(ring_, 512, 0x12345632, "password 10", "Ann", {2030, 6, 15});
+    KeyRecord again =
+        testing::MakeTableKey(ring_, 512, 0x12345632, "password 10", "Ann", {2030, 6, 15});
     KeyRecord first = *ReadKeyRecord(ring_, 0);
     EXPECT_TRUE(std::equal(again.field(key_offset::kY), again.field(key_offset::kY) + 64,
                            first.field(key_offset::kY)));
@@ -203,7 +205,7 @@ TEST(KeyRecordChecks, OutsideRecordsAreCheckedBeforeUse) {
     EXPECT_TRUE(damaged([](KeyRecord& r) { r.setSizeCode(1); }));  // p is only 512 bits
     EXPECT_TRUE(damaged([](KeyRecord& r) { r.bytes[key_offset::kP + 63] = 0; }));
     EXPECT_TRUE(damaged([](KeyRecord& r) { r.bytes[key_offset::kP] ^= 1; }));  // even modulus
-    EXPECT_TRUE(damaged([](KeyRecord& r) {  // y = p
+    EXPECT_TRUE(damaged([](KeyRecord& r) {                                     // y = p
         std::copy_n(r.field(key_offset::kP), 64, r.field(key_offset::kY));
     }));
     EXPECT_TRUE(damaged([](KeyRecord& r) {  // g = 1

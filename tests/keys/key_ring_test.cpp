@@ -1,10 +1,10 @@
+#include "keys/key_ring.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-
-#include "keys/key_ring.h"
 
 namespace sarvel {
 namespace {
@@ -20,7 +20,7 @@ KeyRecord Owned(const std::string& owner, uint32_t id = 1) {
 }
 
 class RingFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("sarvel-ring-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
@@ -69,7 +69,7 @@ TEST(OwnerSort, LastWordFirstWithoutMailPart) {
         {"Smith", "smith "},
         {"bob ADAMS", "adams bob "},
         {"Ann  Brown   ", "brown ann  "},
-        {"<only@mail>", "< "},  // every step stops at the first character
+        {"<only@mail>", "< "},                           // every step stops at the first character
         {"Mary Ann Lee <m@x> ", "<m@x> mary ann lee "},  // no final ">": the mail part is a word
         {"", " "},
     };
@@ -119,7 +119,8 @@ TEST_F(RingFiles, InsertKeepsOwnerOrderWhateverTheInsertionOrder) {
     std::sort(owners.begin(), owners.end());
     do {
         ASSERT_TRUE(CreateKeyRing(ring_));
-        for (const auto& owner : owners) ASSERT_EQ(InsertKeyRecord(ring_, Owned(owner)), RingStatus::Ok);
+        for (const auto& owner : owners)
+            ASSERT_EQ(InsertKeyRecord(ring_, Owned(owner)), RingStatus::Ok);
         EXPECT_EQ(Owners(), (std::vector<std::string>{"bob ADAMS", "Ann Brown", "Carl Brown"}));
     } while (std::next_permutation(owners.begin(), owners.end()));
     EXPECT_EQ(fs::file_size(ring_), 7u + 3 * kKeyRecordSize);
@@ -140,7 +141,8 @@ TEST_F(RingFiles, EqualOwnerGoesAfterTheFirst) {
 
 TEST_F(RingFiles, DeleteKeepsTheOrderOfTheRest) {
     ASSERT_TRUE(CreateKeyRing(ring_));
-    for (const char* owner : {"A a", "B b", "C c", "D d", "E e"}) InsertKeyRecord(ring_, Owned(owner));
+    for (const char* owner : {"A a", "B b", "C c", "D d", "E e"})
+        InsertKeyRecord(ring_, Owned(owner));
     ASSERT_EQ(DeleteKeyRecords(ring_, {0, 2}), RingStatus::Ok);
     EXPECT_EQ(Owners(), (std::vector<std::string>{"B b", "D d", "E e"}));
     EXPECT_EQ(fs::file_size(ring_), 7u + 3 * kKeyRecordSize);

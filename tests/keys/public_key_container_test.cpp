@@ -24,7 +24,7 @@ std::string ReadAll(const std::string& path) {
 
 // Answers the private-key prompt from a script of (trustee?, row, own key, password).
 class ScriptedPrompt : public PrivateKeyPrompt {
-public:
+  public:
     struct Step {
         bool trustee;
         size_t row;
@@ -47,7 +47,7 @@ public:
 };
 
 class PublicKeyContainers : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new testing::ScratchDir("pkc");
         ring_ = dir_->file("ring.ppk");
@@ -61,7 +61,8 @@ protected:
         CreateKeyRing(trustees);
         for (uint32_t i = 0; i < 3; ++i)
             trustees_.push_back(testing::MakeTableKey(trustees, 512, 0x7000000A + i,
-                                                      "trustee pass " + std::to_string(i), "T" + std::to_string(i)));
+                                                      "trustee pass " + std::to_string(i),
+                                                      "T" + std::to_string(i)));
         trustees_ = ReadKeyRing(trustees).records;  // in ring order
         plain_ = dir_->file("plain.txt");
         std::ofstream(plain_) << std::string(20000, 'x') << "the end\n";
@@ -121,13 +122,15 @@ protected:
     testing::RecordingInteraction encryptUi_;
 };
 testing::ScratchDir* PublicKeyContainers::dir_ = nullptr;
-std::string PublicKeyContainers::ring_, PublicKeyContainers::trusteeDir_, PublicKeyContainers::plain_;
+std::string PublicKeyContainers::ring_, PublicKeyContainers::trusteeDir_,
+    PublicKeyContainers::plain_;
 std::vector<KeyRecord> PublicKeyContainers::keys_, PublicKeyContainers::trustees_;
 
 TEST_F(PublicKeyContainers, EveryRecipientOfEveryAlgorithmOpensIt) {
     const std::string expected = ReadAll(plain_);
     const std::string passwords[] = {"alpha password", "bravo password", "charlie password"};
-    for (Algorithm algorithm : {Algorithm::Pc1, Algorithm::Cast, Algorithm::Blowfish, Algorithm::Cascade}) {
+    for (Algorithm algorithm :
+         {Algorithm::Pc1, Algorithm::Cast, Algorithm::Blowfish, Algorithm::Cascade}) {
         // The 1024-bit key is listed twice: two blocks, either opens the file.
         const std::string file = Encrypt(algorithm, {keys_[0], keys_[1], keys_[2], keys_[1]}, 0);
         const std::string raw = ReadAll(file);
@@ -177,8 +180,9 @@ TEST_F(PublicKeyContainers, CommandLinePromptFindsTheKeyInTheRing) {
     PrivateKeyUnlocker unlocker3(absent);
     testing::RecordingInteraction ui3;
     EXPECT_EQ(Decrypt(file, unlocker3, ui3), "");
-    EXPECT_EQ(ui3.texts().front(),
-              "Public key mismatch.  Your key must match\rone of the key IDs in the recipient box.");
+    EXPECT_EQ(
+        ui3.texts().front(),
+        "Public key mismatch.  Your key must match\rone of the key IDs in the recipient box.");
 }
 
 TEST_F(PublicKeyContainers, TwoOfThreeTrusteesInAnyOrder) {
@@ -208,10 +212,11 @@ TEST_F(PublicKeyContainers, TwoOfThreeTrusteesInAnyOrder) {
         PrivateKeyUnlocker unlocker(prompt);
         testing::RecordingInteraction ui;
         EXPECT_EQ(Decrypt(file, unlocker, ui), ReadAll(plain_)) << a << b;
-        EXPECT_EQ(ui.texts(), (std::vector<std::string>{
-                                  "1 of 2 trustee shares required have been decrypted so far.",
-                                  "Trustee key " + KeyLabel(trustees_[a]) + " was already selected.",
-                                  "1 file decrypted."}));
+        EXPECT_EQ(ui.texts(),
+                  (std::vector<std::string>{
+                      "1 of 2 trustee shares required have been decrypted so far.",
+                      "Trustee key " + KeyLabel(trustees_[a]) + " was already selected.",
+                      "1 file decrypted."}));
     }
 
     // One wrong trustee password is only noticed once the shares are combined.
@@ -224,7 +229,8 @@ TEST_F(PublicKeyContainers, TwoOfThreeTrusteesInAnyOrder) {
     EXPECT_EQ(ui.texts().back(), "At least 1 trustee password was incorrect");
 
     // The command line names the trustees in order.
-    RingKeyPrompt byLabel(trusteeDir_ + "/trustee.ppk", "", {KeyLabel(trustees_[2]), KeyLabel(trustees_[1])});
+    RingKeyPrompt byLabel(trusteeDir_ + "/trustee.ppk", "",
+                          {KeyLabel(trustees_[2]), KeyLabel(trustees_[1])});
     PrivateKeyUnlocker unlocker2(byLabel);
     testing::RecordingInteraction ui2;
     ui2.queuePassword(password(2));
@@ -235,18 +241,19 @@ TEST_F(PublicKeyContainers, TwoOfThreeTrusteesInAnyOrder) {
 TEST_F(PublicKeyContainers, TrusteeRingMessages) {
     testing::RecordingInteraction ui;
     EXPECT_FALSE(LoadTrusteeRing(trusteeDir_, 4, ui));
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Trustee threshold value exceeds number of trustees."});
+    EXPECT_EQ(ui.texts(),
+              std::vector<std::string>{"Trustee threshold value exceeds number of trustees."});
     testing::RecordingInteraction ui2;
     EXPECT_FALSE(LoadTrusteeRing(dir_->file("nowhere"), 1, ui2));
-    EXPECT_EQ(ui2.texts(), std::vector<std::string>{
-                               "Error opening trustee key ring: " + dir_->file("nowhere") +
-                               "/trustee.ppk\rCheck the trustee threshold value in Main/Configure/Trustees."});
+    EXPECT_EQ(ui2.texts(),
+              std::vector<std::string>{
+                  "Error opening trustee key ring: " + dir_->file("nowhere") +
+                  "/trustee.ppk\rCheck the trustee threshold value in Main/Configure/Trustees."});
     // More than 10 keys: only the first 10 are trustees.
     const std::string big = dir_->file("big");
     std::filesystem::create_directories(big);
     CreateKeyRing(big + "/trustee.ppk");
-    for (int i = 0; i < 12; ++i)
-        InsertKeyRecord(big + "/trustee.ppk", keys_[0]);
+    for (int i = 0; i < 12; ++i) InsertKeyRecord(big + "/trustee.ppk", keys_[0]);
     testing::RecordingInteraction ui3;
     EXPECT_EQ(LoadTrusteeRing(big, 10, ui3)->size(), 10u);
 }
@@ -285,8 +292,9 @@ TEST_F(PublicKeyContainers, RecipientListLimitsAndExpiredKeys) {
     const std::string question =
         "Key *0A0B0C03 expired Dec-31-2099 and may no\rlonger be secure.  You should contact the "
         "owner\rto get a new one.  Do you still want to add it\rto the recipient list?";
-    const std::pair<Reply, AddOutcome> answers[] = {
-        {Reply::No, AddOutcome::Skipped}, {Reply::Cancel, AddOutcome::Stopped}, {Reply::Yes, AddOutcome::Added}};
+    const std::pair<Reply, AddOutcome> answers[] = {{Reply::No, AddOutcome::Skipped},
+                                                    {Reply::Cancel, AddOutcome::Stopped},
+                                                    {Reply::Yes, AddOutcome::Added}};
     for (const auto& [reply, outcome] : answers) {
         testing::RecordingInteraction asked;
         asked.replies.push_back(reply);

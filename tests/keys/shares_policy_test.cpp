@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
-
-#include <openssl/sha.h>
-#include <unistd.h>
 
 #include "keys/trustee_policy.h"
 #include "keys/trustee_shares.h"
@@ -58,7 +57,8 @@ TEST(TrusteeShares, ThresholdOneSharesAreTheKey) {
     testing::CountingRandom random;
     const auto secret = Secret();
     auto shares = MakeShares(secret.data(), 1, 4, random);
-    for (const auto& share : shares) EXPECT_TRUE(std::equal(secret.begin(), secret.end(), share.data()));
+    for (const auto& share : shares)
+        EXPECT_TRUE(std::equal(secret.begin(), secret.end(), share.data()));
     EXPECT_EQ(Combine(1, shares, {3}), secret);
 }
 
@@ -86,7 +86,7 @@ TEST(TrusteeShares, FieldTablesAreRight) {
 }
 
 class TrusteeFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("sarvel-policy-" + std::to_string(getpid()));
         fs::remove_all(dir_);

@@ -1,10 +1,11 @@
+#include "keys/sign_document.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "key_fixtures.h"
-#include "keys/sign_document.h"
 #include "keys/signature.h"
 #include "keys/signature_text.h"
 
@@ -12,7 +13,7 @@ namespace sarvel {
 namespace {
 
 class Documents : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new testing::ScratchDir("sign");
         const std::string ring = dir_->file("ring.ppk");
@@ -22,7 +23,8 @@ protected:
     }
     static void TearDownTestSuite() { delete dir_; }
 
-    SignResult SignText(const std::vector<std::string>& text, SignSource source = SignSource::Editor) {
+    SignResult SignText(const std::vector<std::string>& text,
+                        SignSource source = SignSource::Editor) {
         ui_ = {};
         ui_.queuePassword("signing password");
         SignRequest request;
@@ -93,7 +95,8 @@ TEST_F(Documents, TamperingAndForeignKeys) {
     EXPECT_EQ(ui_.messages.back().box, Box::Error);
 
     EXPECT_EQ(VerifyText(out, other_), VerifyOutcome::Stopped);
-    EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Public key mismatch.  Document\rwas signed with key: *5151512A."});
+    EXPECT_EQ(ui_.texts(), std::vector<std::string>{
+                               "Public key mismatch.  Document\rwas signed with key: *5151512A."});
 
     auto badEnd = out;
     badEnd.back() += "  ";
@@ -108,14 +111,16 @@ TEST_F(Documents, TamperingAndForeignKeys) {
     EXPECT_EQ(VerifyText({out[0], out[1]}, signer_), VerifyOutcome::Stopped);
     EXPECT_EQ(ui_.texts(), std::vector<std::string>{"No signature found in source document."});
     EXPECT_EQ(VerifyText({out[0], out[5], out[6], out[7]}, signer_), VerifyOutcome::Stopped);
-    EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Signed document is empty, nothing to verify."});
+    EXPECT_EQ(ui_.texts(),
+              std::vector<std::string>{"Signed document is empty, nothing to verify."});
 }
 
 TEST_F(Documents, NothingToSign) {
     EXPECT_FALSE(SignText({""}).signedOk);
     EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Nothing to sign, the editor is empty."});
     EXPECT_FALSE(SignText({}, SignSource::Clipboard).signedOk);
-    EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Nothing to sign, there is no text on the clipboard."});
+    EXPECT_EQ(ui_.texts(),
+              std::vector<std::string>{"Nothing to sign, there is no text on the clipboard."});
 }
 
 TEST_F(Documents, StandaloneSignatureFile) {
@@ -130,9 +135,11 @@ TEST_F(Documents, StandaloneSignatureFile) {
     request.signaturePath = sig;
     request.today = {2030, 1, 1};
     ASSERT_TRUE(SignDocument(signer_, request, random_, ui_).signedOk);
-    EXPECT_EQ(ui_.texts(), std::vector<std::string>{"Signature for report.txt has been saved in report.sig."});
+    EXPECT_EQ(ui_.texts(),
+              std::vector<std::string>{"Signature for report.txt has been saved in report.sig."});
     int callsBeforeHashing = 0;
-    while (ui_.progressLog[callsBeforeHashing].window != ProgressWindow::Gauge) ++callsBeforeHashing;
+    while (ui_.progressLog[callsBeforeHashing].window != ProgressWindow::Gauge)
+        ++callsBeforeHashing;
     EXPECT_EQ(ui_.progressLog[callsBeforeHashing].caption, "Secure Hash Algorithm");
     EXPECT_EQ(ui_.progressLog[callsBeforeHashing].line, "report.txt");
     std::stringstream content;
@@ -149,7 +156,8 @@ TEST_F(Documents, StandaloneSignatureFile) {
         return VerifyDocument(signer_, check, ui_);
     };
     EXPECT_EQ(verify(document), VerifyOutcome::Valid);
-    EXPECT_EQ(ui_.messages.front().text, "Standalone signature found.  Click OK\rto specify signed document on disk.");
+    EXPECT_EQ(ui_.messages.front().text,
+              "Standalone signature found.  Click OK\rto specify signed document on disk.");
     EXPECT_EQ(verify(other), VerifyOutcome::Invalid);
     EXPECT_EQ(verify(Write("empty.txt", "")), VerifyOutcome::Stopped);
     EXPECT_EQ(ui_.texts().back(), "Signed document is empty, nothing to verify.");

@@ -11,7 +11,7 @@ namespace sarvel::testing {
 
 // A fixed, well-mixed byte sequence (xorshift), different for each seed.
 class CountingRandom : public RandomBytes {
-public:
+  public:
     explicit CountingRandom(uint64_t seed = 0x9E3779B97F4A7C15ull) : state_(seed | 1) {}
     void PoolRandomBytes(size_t count, uint8_t* buffer) override {
         for (size_t i = 0; i < count; ++i) {
@@ -22,13 +22,13 @@ public:
         }
     }
 
-private:
+  private:
     uint64_t state_;
 };
 
 // Hands out the given bytes, then zeros, and counts what was taken.
 class ScriptedRandom : public RandomBytes {
-public:
+  public:
     explicit ScriptedRandom(std::deque<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     void PoolRandomBytes(size_t count, uint8_t* buffer) override {
         for (size_t i = 0; i < count; ++i) {
@@ -39,7 +39,7 @@ public:
     }
     size_t consumed = 0;
 
-private:
+  private:
     std::deque<uint8_t> bytes_;
 };
 

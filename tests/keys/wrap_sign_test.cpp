@@ -13,7 +13,7 @@ namespace {
 using testing::Mpz;
 
 class KeysOfAllSizes : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new testing::ScratchDir("wrap");
         ring_ = dir_->file("ring.ppk");
@@ -48,7 +48,8 @@ TEST_F(KeysOfAllSizes, WrappedBlockMatchesTheGroupArithmetic) {
             ASSERT_TRUE(block);
             EXPECT_EQ(block->sizeCode, key.sizeCode());
             EXPECT_EQ(block->keyId, key.keyId());
-            EXPECT_EQ(KeyBlockLength(Algorithm::Blowfish, key.sizeCode()), 1 + 4 + 20 + key.numberBytes());
+            EXPECT_EQ(KeyBlockLength(Algorithm::Blowfish, key.sizeCode()),
+                      1 + 4 + 20 + key.numberBytes());
 
             // A = g^e, B = y^e, mask = SHA-1 over B's bytes, reversed.
             const size_t n = key.numberBytes();
@@ -57,7 +58,8 @@ TEST_F(KeysOfAllSizes, WrappedBlockMatchesTheGroupArithmetic) {
                 y(key.field(key_offset::kY), n), ez(eBytes.data(), 20), a, b;
             testing::PowMpz(a, g, ez, p);
             testing::PowMpz(b, y, ez, p);
-            EXPECT_EQ(a.bytes(n), std::vector<uint8_t>(block->ephemeral.begin(), block->ephemeral.begin() + n));
+            EXPECT_EQ(a.bytes(n),
+                      std::vector<uint8_t>(block->ephemeral.begin(), block->ephemeral.begin() + n));
             uint8_t d[20];
             auto bBytes = b.bytes(n);
             SHA1(bBytes.data(), n, d);
@@ -107,7 +109,8 @@ TEST_F(KeysOfAllSizes, UnwrapRefusesDamagedBlocksAndForeignKeys) {
 
     testing::RecordingInteraction ui;
     ui.cancelAfterProgressCalls = 5;
-    EXPECT_EQ(UnwrapKey("Secret password", key, *block, {&ui, "c", "l"}, out), UnwrapStatus::Cancelled);
+    EXPECT_EQ(UnwrapKey("Secret password", key, *block, {&ui, "c", "l"}, out),
+              UnwrapStatus::Cancelled);
 }
 
 Sha1Digest DigestOf(const std::string& text) {
@@ -131,8 +134,8 @@ TEST_F(KeysOfAllSizes, SignatureMatchesTheGroupArithmeticAndVerifies) {
 
         const size_t n = key.numberBytes();
         Mpz p(key.field(key_offset::kP), n), g(key.field(key_offset::kG), n),
-            q(key.field(key_offset::kQ), 20), kz(reinterpret_cast<const uint8_t*>(k.value.data()), 20),
-            hz(h.data(), 20), r, s;
+            q(key.field(key_offset::kQ), 20),
+            kz(reinterpret_cast<const uint8_t*>(k.value.data()), 20), hz(h.data(), 20), r, s;
         EXPECT_LT(mpz_sizeinbase(kz.v, 2), 160u) << "bit 159 of the nonce is clear";
         testing::PowMpz(r, g, kz, p);
         mpz_mod(r.v, r.v, q.v);
@@ -200,8 +203,9 @@ TEST_F(KeysOfAllSizes, KeyPasswordCheck) {
     SecretNumber x;
     EXPECT_FALSE(CheckKeyPassword(expired, today, ui, x));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Key *33333330 expired Dec-31-2029.  Do you still\rwant to use "
-                                   "it to sign the source document?");
+    EXPECT_EQ(ui.messages[0].text,
+              "Key *33333330 expired Dec-31-2029.  Do you still\rwant to use "
+              "it to sign the source document?");
     EXPECT_EQ(ui.messages[0].box, Box::Warning);
     EXPECT_TRUE(ui.passwordCaptions.empty());
 }

@@ -21,7 +21,8 @@ Reply RecordingInteraction::message(Box box, std::string_view text, Buttons butt
 bool RecordingInteraction::progress(const Progress& state) {
     ++progressCalls;
     progressLog.push_back(state);
-    if (cancelAfterProgressCalls >= 0 && progressCalls > cancelAfterProgressCalls) cancelled_ = true;
+    if (cancelAfterProgressCalls >= 0 && progressCalls > cancelAfterProgressCalls)
+        cancelled_ = true;
     return !cancelled_;
 }
 

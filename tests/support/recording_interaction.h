@@ -19,7 +19,7 @@ struct RecordedMessage {
 };
 
 class RecordingInteraction : public Interaction {
-public:
+  public:
     // Scripted answers, taken front first. When a queue is empty: message boxes answer Ok
     // for Buttons::Ok, otherwise Yes/Ok as fits; prompts answer "cancelled".
     std::deque<Reply> replies;
@@ -54,7 +54,7 @@ public:
     std::vector<std::string> texts() const;
     bool cancelled() const { return cancelled_; }
 
-private:
+  private:
     bool cancelled_ = false;
 };
 

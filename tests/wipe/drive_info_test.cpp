@@ -12,8 +12,8 @@ using testing::ScratchMount;
 using testing::WriteFile;
 
 TEST(DriveInfo, NetworkFileSystemsAreRecognisedByType) {
-    for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs", "sshfs", "9p", "afs", "ceph",
-                             "glusterfs", "davfs"}) {
+    for (const char* type : {"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs", "sshfs", "9p", "afs",
+                             "ceph", "glusterfs", "davfs"}) {
         EXPECT_TRUE(IsNetworkFileSystem(type)) << type;
     }
     for (const char* type : {"ext4", "xfs", "btrfs", "tmpfs", "vfat", "fuse.encfs", "overlay"}) {
@@ -32,8 +32,10 @@ TEST(DriveInfo, MountClusterAndFreeSpaceOfATmpfs) {
     EXPECT_EQ(ClusterSize(drive / "file"), 4096u);
     EXPECT_EQ(DriveFreeBytes(drive.path()), 1048576.0 - 4096);
     const auto drives = LocalDrives();
-    EXPECT_TRUE(std::any_of(drives.begin(), drives.end(), [&](auto& d) { return d.mountPoint == drive.path(); }));
-    EXPECT_FALSE(std::any_of(drives.begin(), drives.end(), [](auto& d) { return d.type == "proc"; }));
+    EXPECT_TRUE(std::any_of(drives.begin(), drives.end(),
+                            [&](auto& d) { return d.mountPoint == drive.path(); }));
+    EXPECT_FALSE(
+        std::any_of(drives.begin(), drives.end(), [](auto& d) { return d.type == "proc"; }));
 }
 
 TEST(DriveInfo, UnreadableDriveFallsBackTo512ByteClusters) {
@@ -43,8 +45,11 @@ TEST(DriveInfo, UnreadableDriveFallsBackTo512ByteClusters) {
 }
 
 TEST(WipeFormatting, ThousandsSeparatorsAndMeters) {
-    const std::pair<uint64_t, const char*> cases[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {3221225472, "3,221,225,472"}};
+    const std::pair<uint64_t, const char*> cases[] = {{0, "0"},
+                                                      {999, "999"},
+                                                      {1000, "1,000"},
+                                                      {123456, "123,456"},
+                                                      {3221225472, "3,221,225,472"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(WithThousands(value), text);
     EXPECT_EQ(Percent(1, 3), 33);
     EXPECT_EQ(Percent(2, 3), 67);

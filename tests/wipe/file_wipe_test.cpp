@@ -38,7 +38,7 @@ struct Harness {
 // The names that came and went in a folder, in order: "-name" moved away, "+name" moved
 // in, "xname" deleted.
 class FolderWatch {
-public:
+  public:
     explicit FolderWatch(const std::string& dir) : fd_(inotify_init1(IN_NONBLOCK)) {
         inotify_add_watch(fd_, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE);
     }
@@ -50,7 +50,9 @@ public:
         while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
             for (char* p = buffer; p < buffer + n;) {
                 auto* event = reinterpret_cast<inotify_event*>(p);
-                const char kind = event->mask & IN_MOVED_FROM ? '-' : event->mask & IN_MOVED_TO ? '+' : 'x';
+                const char kind = event->mask & IN_MOVED_FROM ? '-'
+                                  : event->mask & IN_MOVED_TO ? '+'
+                                                              : 'x';
                 out.push_back(kind + std::string(event->name));
                 p += sizeof(inotify_event) + event->len;
             }
@@ -58,14 +60,15 @@ public:
         return out;
     }
 
-private:
+  private:
     int fd_;
 };
 
 TEST(FileWipe, EveryPassReplacesTheContentsUpToTheClusterEndThenTheFileGoes) {
     ScratchDir dir;
     const uint32_t cluster = ClusterSize(dir.path());
-    for (const uint64_t size : {uint64_t{1}, uint64_t{cluster}, uint64_t{cluster} + 1, uint64_t{3 * 8192 + 5}}) {
+    for (const uint64_t size :
+         {uint64_t{1}, uint64_t{cluster}, uint64_t{cluster} + 1, uint64_t{3 * 8192 + 5}}) {
         SCOPED_TRACE(size);
         const std::string file = dir / "secret.txt";
         const std::string original(size, 'A');
@@ -109,8 +112,9 @@ TEST(FileWipe, ConfirmationCaptionMetersAndReport) {
         const char* confirmation;
         const char* report;
     };
-    for (const Case& c : {Case{1, 3, "Wipe 1 file in wipe list?\rPasses selected: 3", "1 file wiped."},
-                          Case{2, 1, "Wipe 2 files in wipe list?\rPasses selected: 1", "2 files wiped."}}) {
+    for (const Case& c :
+         {Case{1, 3, "Wipe 1 file in wipe list?\rPasses selected: 3", "1 file wiped."},
+          Case{2, 1, "Wipe 2 files in wipe list?\rPasses selected: 1", "2 files wiped."}}) {
         ScratchDir dir;
         std::vector<std::string> files;
         for (int i = 0; i < c.files; ++i) {
@@ -167,7 +171,8 @@ TEST(FileWipe, ReadOnlyFileEndsTheRunAfterTheFilesBeforeIt) {
     EXPECT_EQ(ReadFile(b), "content");
     EXPECT_EQ(ReadFile(c), "content");
     EXPECT_EQ(h.ui.messages[1].box, Box::Error);
-    EXPECT_EQ(h.ui.messages[1].text, "Cannot open " + b + " for writing.\rIt may be a read-only or open file.");
+    EXPECT_EQ(h.ui.messages[1].text,
+              "Cannot open " + b + " for writing.\rIt may be a read-only or open file.");
     EXPECT_EQ(h.ui.messages[2].text, "1 file wiped.");
 
     // Read-only at the top: nothing goes, and the report says so in the plural.
@@ -215,7 +220,8 @@ TEST(FileWipe, CancelLeavesTheCurrentFilePartlyOverwrittenUnderItsName) {
     EXPECT_LT(SameBytes(after.substr(0, 16384), original), 200u);
     EXPECT_EQ(after.substr(16384), original.substr(16384));
     EXPECT_EQ(ReadFile(b), original);
-    EXPECT_EQ(h.ui.texts().back(), "Wipe operation cancelled.  a\rwas partially wiped but not erased.");
+    EXPECT_EQ(h.ui.texts().back(),
+              "Wipe operation cancelled.  a\rwas partially wiped but not erased.");
     EXPECT_EQ(h.ui.messages.back().box, Box::Information);
 }
 
@@ -238,7 +244,8 @@ TEST(FileWipe, WriteFailureStopsTheRunAsCancelled) {
         std::exit(result.status == WipeStatus::Cancelled && result.wiped == 0 ? 0 : 1);
     };
     EXPECT_EXIT(limitedRun(), ::testing::ExitedWithCode(0),
-        "\\[Error writing to .*/a\\]\n\\[Wipe operation cancelled\\.  a\rwas partially wiped but not erased\\.\\]");
+                "\\[Error writing to .*/a\\]\n\\[Wipe operation cancelled\\.  a\rwas partially "
+                "wiped but not erased\\.\\]");
     EXPECT_TRUE(Exists(a));
     EXPECT_EQ(ReadFile(b), std::string(100, 'B'));
 }

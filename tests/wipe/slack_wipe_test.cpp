@@ -69,7 +69,8 @@ TEST(SlackWipe, OverwritesExactlyTheTailOfTheLastClusterAndRestoresTheFile) {
     std::map<std::string, std::vector<std::string>> tails;
     Harness h(2);
     h.context.settings.afterPass = [&](const std::string& path, int) {
-        const auto it = std::find_if(files.begin(), files.end(), [&](auto& f) { return f.path == path; });
+        const auto it =
+            std::find_if(files.begin(), files.end(), [&](auto& f) { return f.path == path; });
         ASSERT_NE(it, files.end());
         const std::string now = ReadFile(path);
         const size_t size = it->content.size();
@@ -107,20 +108,24 @@ TEST(SlackWipe, ReadOnlyFilesAreSkippedAndLinksAndFifosRefused) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(symlink(writable.path.c_str(), link.c_str()), 0);
     Harness h;
-    const WipeResult result = WipeSlackInList(std::vector<std::string>{readOnly.path, writable.path, fifo, link}, h.context);
+    const WipeResult result = WipeSlackInList(
+        std::vector<std::string>{readOnly.path, writable.path, fifo, link}, h.context);
     EXPECT_EQ(result.wiped, 1u);
     EXPECT_EQ(result.skipped, 3u);
-    EXPECT_EQ(h.ui.texts(), (std::vector<std::string>{
-                                "Wipe slack on the 4 files in the list?\rPasses selected: 1",
-                                "Cannot wipe " + fifo + "\rIt is not a regular file.",
-                                "Cannot wipe " + link + "\rIt is a symbolic link; links are never followed.",
-                                "Files with slack wiped: 1\rRead-only/open files skipped: 3"}));
+    EXPECT_EQ(h.ui.texts(),
+              (std::vector<std::string>{
+                  "Wipe slack on the 4 files in the list?\rPasses selected: 1",
+                  "Cannot wipe " + fifo + "\rIt is not a regular file.",
+                  "Cannot wipe " + link + "\rIt is a symbolic link; links are never followed.",
+                  "Files with slack wiped: 1\rRead-only/open files skipped: 3"}));
     readOnly.ExpectUnchanged();
     writable.ExpectUnchanged();
 
     Harness duplicates;
-    EXPECT_EQ(WipeSlackInList(std::vector<std::string>{writable.path, writable.path}, duplicates.context).status,
-              WipeStatus::Refused);
+    EXPECT_EQ(
+        WipeSlackInList(std::vector<std::string>{writable.path, writable.path}, duplicates.context)
+            .status,
+        WipeStatus::Refused);
     EXPECT_EQ(duplicates.ui.texts().back(), "File list contains duplicate file names.");
 }
 
@@ -134,7 +139,8 @@ TEST(SlackWipe, WriteFailureStopsTheRunAndCutsTheFileBack) {
         rlimit limit{100, RLIM_INFINITY};  // nothing may be written past the files' ends
         setrlimit(RLIMIT_FSIZE, &limit);
         Harness h;
-        const WipeResult result = WipeSlackInList(std::vector<std::string>{a.path, b.path}, h.context);
+        const WipeResult result =
+            WipeSlackInList(std::vector<std::string>{a.path, b.path}, h.context);
         limit.rlim_cur = RLIM_INFINITY;  // the captured messages go to a file too
         setrlimit(RLIMIT_FSIZE, &limit);
         for (const auto& m : h.ui.messages) std::fprintf(stderr, "[%s]\n", m.text.c_str());
@@ -179,7 +185,8 @@ TEST(SlackWipe, DriveWalkSkipsHiddenEntriesLinksOtherFileSystemsAndDeepFolders) 
     mkdir((root + "/other").c_str(), 0755);
     ScratchMount nested;  // stands in for another file system mounted inside the drive
     ASSERT_TRUE(nested.ok());
-    ASSERT_EQ(mount(nested.path().c_str(), (root + "/other").c_str(), nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(mount(nested.path().c_str(), (root + "/other").c_str(), nullptr, MS_BIND, nullptr),
+              0);
     file("other/elsewhere", false);
 
     Harness h;
@@ -190,10 +197,11 @@ TEST(SlackWipe, DriveWalkSkipsHiddenEntriesLinksOtherFileSystemsAndDeepFolders) 
 
     EXPECT_EQ(result.status, WipeStatus::Completed);
     EXPECT_EQ(wiped, expected);
-    EXPECT_EQ(h.ui.texts(), (std::vector<std::string>{
-                                "Wipe the slack on all drive " + root + ": files?\rPasses selected: 1",
-                                "Files with slack wiped: " + std::to_string(expected.size()) +
-                                    "\rRead-only/open files skipped: 0"}));
+    EXPECT_EQ(h.ui.texts(),
+              (std::vector<std::string>{
+                  "Wipe the slack on all drive " + root + ": files?\rPasses selected: 1",
+                  "Files with slack wiped: " + std::to_string(expected.size()) +
+                      "\rRead-only/open files skipped: 0"}));
     outsideFile.ExpectUnchanged();
 }
 

@@ -36,10 +36,12 @@ Outcome RunSarvel(const std::string& arguments) {
     return outcome;
 }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
 
 class WipeCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!Exists(std::string(SARVEL_BIN_DIR) + "/sarvel")) GTEST_SKIP() << "sarvel is not built";
     }
@@ -51,7 +53,8 @@ TEST_F(WipeCommand, WipesFilesWithYesAndRefusesToAskWithoutATerminal) {
     WriteFile(dir / "b b", "b");
     Outcome asked = RunSarvel(Quoted(dir / "a"));
     EXPECT_EQ(asked.status, 1);
-    EXPECT_NE(asked.output.find("Wipe 1 file in wipe list?\nPasses selected: 1"), std::string::npos);
+    EXPECT_NE(asked.output.find("Wipe 1 file in wipe list?\nPasses selected: 1"),
+              std::string::npos);
     EXPECT_EQ(ReadFile(dir / "a"), std::string(5000, 'a'));
 
     Outcome wiped = RunSarvel("--yes -n 3 " + Quoted(dir / "a") + " " + Quoted(dir / "b b"));
@@ -89,7 +92,8 @@ TEST_F(WipeCommand, FreeSpaceOfAMountPoint) {
     if (!drive.ok()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     Outcome outcome = RunSarvel("--yes --free-space " + Quoted(drive.path()));
     EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find(" bytes of unused/erased space were wiped on drive " + drive.path() + "."),
+    EXPECT_NE(outcome.output.find(" bytes of unused/erased space were wiped on drive " +
+                                  drive.path() + "."),
               std::string::npos)
         << outcome.output;
     EXPECT_TRUE(std::filesystem::is_empty(drive.path()));

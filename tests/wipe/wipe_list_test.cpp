@@ -17,7 +17,8 @@ using testing::WriteFile;
 TEST(WipeList, SortsIgnoringCaseAndKeepsEqualNamesTogether) {
     WipeList list;
     for (const char* path : {"/d/b", "/d/A", "/d/a", "/d/B", "/d/a", "/d/C"}) list.Add(path);
-    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"/d/A", "/d/a", "/d/a", "/d/B", "/d/b", "/d/C"}));
+    EXPECT_EQ(list.Entries(),
+              (std::vector<std::string>{"/d/A", "/d/a", "/d/a", "/d/B", "/d/b", "/d/C"}));
     EXPECT_TRUE(list.HasDuplicates());
     list.RemoveWipeFiles({1});
     EXPECT_FALSE(list.HasDuplicates());
@@ -81,11 +82,16 @@ TEST(WipeList, PageStateForEachSource) {
         Rgb listText, labelText;
     };
     const Case cases[] = {
-        {empty, WipeSourceIndex::FilesInList, false, true, false, true, false, false, false, purple, black},
-        {full, WipeSourceIndex::SlackInList, true, false, true, true, true, true, true, purple, black},
-        {full, WipeSourceIndex::FilesInList, false, false, true, true, false, true, true, purple, black},
-        {full, WipeSourceIndex::SlackOnDrive, true, false, false, false, false, false, true, grey, grey},
-        {empty, WipeSourceIndex::FreeDriveSpace, false, false, false, false, false, false, true, grey, grey},
+        {empty, WipeSourceIndex::FilesInList, false, true, false, true, false, false, false, purple,
+         black},
+        {full, WipeSourceIndex::SlackInList, true, false, true, true, true, true, true, purple,
+         black},
+        {full, WipeSourceIndex::FilesInList, false, false, true, true, false, true, true, purple,
+         black},
+        {full, WipeSourceIndex::SlackOnDrive, true, false, false, false, false, false, true, grey,
+         grey},
+        {empty, WipeSourceIndex::FreeDriveSpace, false, false, false, false, false, false, true,
+         grey, grey},
     };
     for (const Case& c : cases) {
         const WipePageState s = c.list.PageState(c.source, c.selected, c.encryptEmpty);

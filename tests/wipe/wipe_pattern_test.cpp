@@ -24,11 +24,13 @@ TEST(WipePattern, HalvesContinueTwoPc1Keystreams) {
     const WipePattern::Key second{0xF0, 0, 0xFF, 0x80, 1, 1, 2, 3, 5, 8};
     WipePattern pattern(first, second);
     std::vector<uint8_t> lane0, lane1;
-    for (const size_t length : {size_t{8192}, size_t{4095}, size_t{1}, size_t{0}, size_t{2}, size_t{777}}) {
+    for (const size_t length :
+         {size_t{8192}, size_t{4095}, size_t{1}, size_t{0}, size_t{2}, size_t{777}}) {
         std::vector<uint8_t> chunk(length);
         pattern.Fill(length, chunk.data());
         const size_t split = length - length / 2;
-        lane0.insert(lane0.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(split));
+        lane0.insert(lane0.end(), chunk.begin(),
+                     chunk.begin() + static_cast<std::ptrdiff_t>(split));
         lane1.insert(lane1.end(), chunk.begin() + static_cast<std::ptrdiff_t>(split), chunk.end());
     }
     EXPECT_EQ(lane0, Pc1Stream(first, lane0.size()));

@@ -17,9 +17,10 @@ namespace sarvel::testing {
 
 // A fresh folder under the temporary directory, removed with everything in it.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sarvel-wipe-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "sarvel-wipe-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
     }
     ~ScratchDir() {
@@ -29,14 +30,14 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
 // A size-limited tmpfs mounted on a scratch folder, for the drive-wide wipes. ok() is false
 // where the machine does not let us mount.
 class ScratchMount {
-public:
+  public:
     explicit ScratchMount(const std::string& options = "size=8m") {
         if (!dir_.path().empty() &&
             ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0) {
@@ -50,7 +51,7 @@ public:
     const std::string& path() const { return dir_.path(); }
     std::string operator/(const std::string& name) const { return dir_ / name; }
 
-private:
+  private:
     ScratchDir dir_;
     bool mounted_ = false;
 };
