@@ -4,13 +4,13 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev libgmp-dev
   libx11-dev libxtst-dev
   xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
-  clang
+  clang clang-format
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(gnupg openssl coreutils gzip hyperfine)
