@@ -19,7 +19,7 @@ namespace {
 class QuietInteraction : public sarvel::Interaction {
   public:
     int errors = 0;
-    sarvel::Reply message(sarvel::Box, std::string_view, sarvel::Buttons) override {
+    sarvel::Reply message(sarvel::Topic, sarvel::Box, std::string_view, sarvel::Buttons) override {
         ++errors;
         return sarvel::Reply::Ok;
     }

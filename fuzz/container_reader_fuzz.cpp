@@ -18,7 +18,8 @@ namespace {
 // Answers every question the way that goes deepest: OK, Yes, the fixed password.
 class FuzzInteraction : public sarvel::Interaction {
   public:
-    sarvel::Reply message(sarvel::Box, std::string_view, sarvel::Buttons buttons) override {
+    sarvel::Reply message(sarvel::Topic, sarvel::Box, std::string_view,
+                          sarvel::Buttons buttons) override {
         return buttons == sarvel::Buttons::Ok || buttons == sarvel::Buttons::OkCancel
                    ? sarvel::Reply::Ok
                    : sarvel::Reply::Yes;

@@ -21,7 +21,7 @@ namespace {
 
 class SilentInteraction : public sarvel::Interaction {
   public:
-    sarvel::Reply message(sarvel::Box, std::string_view, sarvel::Buttons) override {
+    sarvel::Reply message(sarvel::Topic, sarvel::Box, std::string_view, sarvel::Buttons) override {
         return sarvel::Reply::Ok;
     }
     bool progress(const sarvel::Progress&) override { return true; }

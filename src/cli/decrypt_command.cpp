@@ -145,8 +145,8 @@ int runDecrypt(const Arguments& arguments) {
         return kExitFailure;
     }
     const DecryptResult result = engine.Decrypt(request);
-    const bool clean = result.outcome == DecryptOutcome::Completed && ui.errors() == 0 &&
-                       ui.warnings() == 0 && !ui.interrupted();
+    const bool clean = result.status.done() && result.crcFailures == 0 &&
+                       result.unusableEntries == 0 && ui.errors() == 0 && !ui.interrupted();
     return clean ? kExitSuccess : kExitFailure;
 }
 

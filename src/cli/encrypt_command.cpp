@@ -244,13 +244,7 @@ int runEncrypt(const Arguments& arguments) {
     // only when someone sits at the terminal.
     const bool askSplit = !choices.split && !choices.toStandardOutput &&
                           ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
-    ui.setAnswerer([askSplit](Box, std::string_view text, Buttons) -> std::optional<Reply> {
-        if (text.find("Would you like to split it for e-mail delivery?") ==
-            std::string_view::npos) {
-            return std::nullopt;
-        }
-        return askSplit ? std::nullopt : std::optional<Reply>(Reply::No);
-    });
+    if (!askSplit) ui.answer(Topic::SplitForMail, Reply::No);
 
     ScratchFolder scratch;
     if (choices.toStandardOutput) {
@@ -270,7 +264,7 @@ int runEncrypt(const Arguments& arguments) {
     GeneralRandom random = GeneralRandom::FromClock();
     const EncryptResult result = RunEncryption(request, ui, random);
     for (std::string& line : request.textLines) secureZero(line.data(), line.size());
-    if (result.outcome != EncryptOutcome::Completed || ui.interrupted()) return kExitFailure;
+    if (!result.status.done() || ui.interrupted()) return kExitFailure;
 
     if (request.target == EncryptTarget::SelfExtract) makeExecutable(request.outputPath);
     if (choices.toStandardOutput && !copyFileToStandardOutput(request.outputPath)) {

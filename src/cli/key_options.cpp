@@ -193,10 +193,7 @@ void DecryptKeys::afterOpen(DecryptEngine& engine, const std::string& containerP
         if (record.sizeCode() == signature->sizeCode && record.keyId() == signature->keyId) {
             verifier_ = std::make_unique<ContainerVerifier>(record, FileNameOf(containerPath));
             engine.setVerifier(verifier_.get());
-            ui.setAnswerer([](Box, std::string_view text, Buttons) -> std::optional<Reply> {
-                if (text.starts_with("Plaintext was signed with public key ")) return Reply::Yes;
-                return std::nullopt;
-            });
+            ui.answer(Topic::VerifySignature, Reply::Yes);
             return;
         }
     }

@@ -30,15 +30,12 @@ std::optional<int> parseReadOptions(const char* command, const char* help,
 }
 
 bool openContainer(DecryptEngine& engine, TerminalInteraction& ui, const std::string& path) {
-    ui.setAnswerer([](Box, std::string_view text, Buttons) -> std::optional<Reply> {
-        if (text.ends_with(" headers are encrypted, select OK to decrypt.")) return Reply::Ok;
-        return std::nullopt;
-    });
+    ui.answer(Topic::HeadersEncrypted, Reply::Ok);
     OpenRequest request;
     request.source = DecryptSource::File;
     request.path = path;
     const bool opened = engine.Open(request);
-    ui.setAnswerer(nullptr);
+    ui.forget(Topic::HeadersEncrypted);
     return opened && !ui.interrupted();
 }
 

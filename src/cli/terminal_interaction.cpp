@@ -139,12 +139,10 @@ void TerminalInteraction::note(std::string_view text) {
     std::fflush(stderr);
 }
 
-Reply TerminalInteraction::message(Box box, std::string_view text, Buttons buttons) {
+Reply TerminalInteraction::message(Topic topic, Box box, std::string_view text, Buttons buttons) {
     if (box == Box::Error) ++errors_;
     if (box == Box::Warning) ++warnings_;
-    if (answerer_) {
-        if (std::optional<Reply> reply = answerer_(box, text, buttons)) return *reply;
-    }
+    if (auto own = answers_.find(topic); own != answers_.end()) return own->second();
     if (buttons == Buttons::Ok || (box == Box::Information && buttons == Buttons::OkCancel)) {
         // A notice: the OK of an information box with Cancel only lets the run go on.
         if (!(options_.quiet && box == Box::Information)) {
@@ -152,14 +150,14 @@ Reply TerminalInteraction::message(Box box, std::string_view text, Buttons butto
         }
         return Reply::Ok;
     }
-    if (buttons == Buttons::YesNoCancelAll && options_.overwrite != OverwriteChoice::Ask) {
+    if (topic == Topic::Overwrite && options_.overwrite != OverwriteChoice::Ask) {
         return options_.overwrite == OverwriteChoice::All ? Reply::All : Reply::No;
     }
-    if (options_.assumeYes && buttons != Buttons::YesNoCancelAll) return affirmative(buttons);
-    return ask(text, buttons);
+    if (options_.assumeYes && topic != Topic::Overwrite) return affirmative(buttons);
+    return ask(topic, text, buttons);
 }
 
-Reply TerminalInteraction::ask(std::string_view text, Buttons buttons) {
+Reply TerminalInteraction::ask(Topic topic, std::string_view text, Buttons buttons) {
     clearProgressLine();
     const std::string question = terminalText(text) + choicesFor(buttons);
     for (;;) {
@@ -167,7 +165,7 @@ Reply TerminalInteraction::ask(std::string_view text, Buttons buttons) {
         if (!answer) {
             if (!InterruptGuard::interrupted()) {
                 note(terminalText(text));
-                note(buttons == Buttons::YesNoCancelAll
+                note(topic == Topic::Overwrite
                          ? "error: no terminal to answer; use --overwrite=all or --overwrite=none"
                          : "error: no terminal to answer; use --yes to agree");
                 ++errors_;

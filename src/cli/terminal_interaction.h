@@ -5,6 +5,7 @@
 // descriptor.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,12 +39,18 @@ class TerminalInteraction : public Interaction {
     TerminalInteraction(TerminalOptions options, PasswordSource passwords);
     ~TerminalInteraction() override;
 
-    // A command may answer particular questions itself (return nothing to let the usual rules
-    // decide): for instance the split question, whose answer is a flag.
-    using Answerer = std::function<std::optional<Reply>(Box, std::string_view, Buttons)>;
-    void setAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
+    // A command may answer particular boxes itself, by topic: for instance the split question,
+    // whose answer is a flag. The answerer runs when such a box comes up; forget() goes back to
+    // the usual rules.
+    using Answerer = std::function<Reply()>;
+    void answer(Topic topic, Answerer answerer) { answers_[topic] = std::move(answerer); }
+    void answer(Topic topic, Reply reply) {
+        answer(topic, [reply] { return reply; });
+    }
+    void forget(Topic topic) { answers_.erase(topic); }
 
-    Reply message(Box box, std::string_view text, Buttons buttons = Buttons::Ok) override;
+    using Interaction::message;
+    Reply message(Topic topic, Box box, std::string_view text, Buttons buttons) override;
     bool progress(const Progress& state) override;
     void progressEnd() override;
     void pause(int milliseconds) override;
@@ -64,14 +71,14 @@ class TerminalInteraction : public Interaction {
     void note(std::string_view text);
 
   private:
-    Reply ask(std::string_view text, Buttons buttons);
+    Reply ask(Topic topic, std::string_view text, Buttons buttons);
     void clearProgressLine();
     std::optional<SecureString> nextPassword(std::string_view prompt);
 
     TerminalOptions options_;
     PasswordSource passwords_;
     InterruptGuard interrupts_;
-    Answerer answerer_;
+    std::map<Topic, Answerer> answers_;
     bool progressShown_ = false;
     bool progressTerminal_ = false;
     std::string lastProgressLine_;

@@ -46,16 +46,13 @@ int runTest(const Arguments& arguments) {
     for (size_t i = 0; i < engine.entries().size(); ++i) request.selected.push_back(i);
     request.sink = [](const uint8_t*, size_t) { return true; };
     // Nothing is written, so the "decrypted" result would mislead; the summary below replaces it.
-    ui.setAnswerer([](Box box, std::string_view text, Buttons) -> std::optional<Reply> {
-        if (box == Box::Information && text.ends_with(" decrypted.")) return Reply::Ok;
-        return std::nullopt;
-    });
+    ui.answer(Topic::Result, Reply::Ok);
     const DecryptResult result = engine.Decrypt(request);
-    if (result.outcome != DecryptOutcome::Completed || ui.errors() > 0 || ui.interrupted()) {
+    if (!result.status.done() || ui.errors() > 0 || ui.interrupted()) {
         return kExitFailure;
     }
     const size_t tested = result.decryptedCount;
-    const int failed = ui.warnings();
+    const size_t failed = result.crcFailures;
     if (failed > 0) {
         ui.note(std::to_string(failed) + " of " + std::to_string(tested) +
                 " entries failed the CRC-32 check.");

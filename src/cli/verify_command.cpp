@@ -48,8 +48,7 @@ int runVerify(const Arguments& arguments) {
     TerminalInteraction ui(terminal, std::move(*passwords));
 
     const std::optional<std::string> document = options.value("document");
-    ui.setAnswerer([&](Box, std::string_view text, Buttons) -> std::optional<Reply> {
-        if (!text.starts_with("Standalone signature found.")) return std::nullopt;
+    ui.answer(Topic::StandaloneSignature, [&] {
         if (!document) ui.note("sarvel verify: a stand-alone signature needs --document DOCUMENT");
         return document ? Reply::Ok : Reply::Cancel;
     });

@@ -71,8 +71,16 @@ class DecryptionRun {
     bool pageReset() const { return pageReset_; }
 
   private:
-    enum class EntryOutcome { Done, Skipped, Stop };
+    // Stopped: the entry's failure is reported and the run ends there, without the result
+    // message. Interrupted: the run ends there (a cancel, a failed read or write in the data)
+    // and the result message tells how far it got.
+    enum class EntryOutcome { Done, Skipped, Stopped, Interrupted };
     bool askVerification();
+    // The container for a failure report: its path, or the editor / clipboard name.
+    const std::string& sourcePath() const {
+        return reader_.request().source == DecryptSource::File ? reader_.request().path
+                                                               : reader_.sourceName();
+    }
     EntryOutcome decryptEntry(size_t index);
     bool emitData(const EntryHeader& header);
     bool emit(const uint8_t* data, size_t length);
@@ -88,8 +96,7 @@ class DecryptionRun {
     DecryptResult result_;
     bool verifying_ = false;
     bool overwriteAll_ = false;
-    bool cancelled_ = false;
-    bool failed_ = false;
+    RunState state_;
     bool pageReset_ = false;
     uint64_t total_ = 0;
     uint64_t doneAll_ = 0;
@@ -97,6 +104,7 @@ class DecryptionRun {
     uint64_t entrySize_ = 0;
     std::string caption_;
     std::string name_;
+    std::string outputPath_;  // the file being written, for a failure report
     uint32_t crc_ = kCrc32Start;
     AtomicFile file_;
     LineCollector lines_;
@@ -110,24 +118,19 @@ bool DecryptionRun::tick() {
     p.line = name_;
     p.current = percent(doneEntry_, entrySize_);
     p.overall = percent(doneAll_, total_);
-    if (!ui_.progress(p)) cancelled_ = true;
-    return !cancelled_;
+    if (!ui_.progress(p)) state_.stop(RunEnd::Cancelled);
+    return state_.running();
 }
 
 bool DecryptionRun::emit(const uint8_t* data, size_t length) {
-    if (length == 0) return !cancelled_ && !failed_;
+    if (length == 0) return state_.running();
     crc_ = Crc32Update(crc_, data, length);
     if (verifying_) verifier_->update(data, length);
-    if (request_.sink) {
-        if (!request_.sink(data, length)) {
-            ui_.message(Box::Error, kWriteError, Buttons::Ok);
-            failed_ = cancelled_ = true;
-            return false;
-        }
-    } else if (request_.target == DecryptTarget::Disk) {
-        if (!file_.write(data, length)) {
-            ui_.message(Box::Error, kWriteError, Buttons::Ok);
-            failed_ = cancelled_ = true;
+    const bool toFile = !request_.sink && request_.target == DecryptTarget::Disk;
+    if (request_.sink || toFile) {
+        if (!(toFile ? file_.write(data, length) : request_.sink(data, length))) {
+            state_.fail(RunEnd::WriteError, outputPath_, errno != 0 ? errno : EIO);
+            ui_.message(Topic::WriteError, Box::Error, kWriteError, Buttons::Ok);
             return false;
         }
     } else {
@@ -142,27 +145,26 @@ bool DecryptionRun::emit(const uint8_t* data, size_t length) {
 bool DecryptionRun::emitData(const EntryHeader& header) {
     uint32_t remaining = header.storedSize;
     if (header.compression == 0) {
-        while (remaining > 0 && !cancelled_) {
+        while (remaining > 0 && state_.running()) {
             size_t n = std::min<size_t>(remaining, kChunkSize);
             size_t padded = (n + 7) & ~size_t{7};
             if (!reader_.readData(buffer_, padded)) {
-                failed_ = cancelled_ = true;
+                state_.fail(RunEnd::SourceError, sourcePath(), errno);
                 return false;
             }
             remaining -= static_cast<uint32_t>(n);
             if (!emit(buffer_, n)) return false;
         }
-        return !cancelled_;
+        return state_.running();
     }
     uint8_t in[kChunkSize];
-    bool readFailed = false;
     bool ok = Decompress(
         [&](uint8_t* out, size_t) -> size_t {
-            if (remaining == 0 || cancelled_) return 0;
+            if (remaining == 0 || !state_.running()) return 0;
             size_t n = std::min<size_t>(remaining, kChunkSize);
             size_t padded = (n + 7) & ~size_t{7};
             if (!reader_.readData(in, padded)) {
-                readFailed = true;
+                state_.fail(RunEnd::SourceError, sourcePath(), errno);
                 return 0;
             }
             std::memcpy(out, in, n);
@@ -171,16 +173,16 @@ bool DecryptionRun::emitData(const EntryHeader& header) {
         },
         [&](const uint8_t* data, size_t length) { return emit(data, length); });
     secureZero(in, sizeof in);
-    if (readFailed) failed_ = cancelled_ = true;
-    return ok && !cancelled_;
+    return ok && state_.running();
 }
 
 DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
     if (reader_.isSplit()) caption_ = "Decrypting from " + reader_.currentPieceName();
     EntryHeader header;
     if (!reader_.readEntryHeader(index, header)) {
+        state_.fail(RunEnd::SourceError, sourcePath());
         pageReset_ = true;
-        return EntryOutcome::Stop;
+        return EntryOutcome::Stopped;
     }
     if (reader_.isSplit()) caption_ = "Decrypting from " + reader_.currentPieceName();
     const std::string& stored = header.longName.empty() ? header.shortName : header.longName;
@@ -191,12 +193,14 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
                     "Entry " + std::to_string(index + 1) +
                         " has no usable file name; it was not decrypted.",
                     Buttons::Ok);
+        ++result_.unusableEntries;
         total_ -= std::min<uint64_t>(total_, header.plainSize);
         return EntryOutcome::Skipped;
     }
     name_ = safe ? *safe : std::string(kTextEntryName);
     if (header.compression > 1) {
         ui_.message(Box::Error, "Unknown compression method for " + name_, Buttons::Ok);
+        ++result_.unusableEntries;
         total_ -= std::min<uint64_t>(total_, header.plainSize);
         return EntryOutcome::Skipped;
     }
@@ -209,14 +213,16 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
                 ui_.message(Box::Error,
                             "Cannot write " + path + ":\rit is the QEX file being read.",
                             Buttons::Ok);
-                return EntryOutcome::Stop;
+                state_.stop(RunEnd::Stopped);
+                return EntryOutcome::Stopped;
             }
             if (!overwriteAll_) {
-                Reply reply = ui_.message(Box::Confirmation, name_ + " already exists.  Overwrite?",
-                                          Buttons::YesNoCancelAll);
+                Reply reply =
+                    ui_.message(Topic::Overwrite, Box::Confirmation,
+                                name_ + " already exists.  Overwrite?", Buttons::YesNoCancelAll);
                 if (reply == Reply::Cancel) {
-                    cancelled_ = true;
-                    return EntryOutcome::Stop;
+                    state_.stop(RunEnd::Cancelled);
+                    return EntryOutcome::Interrupted;
                 }
                 if (reply == Reply::No) {
                     total_ -= std::min<uint64_t>(total_, header.plainSize);
@@ -227,17 +233,18 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
         }
     }
     if (!reader_.startData(header.storedSize)) {
-        failed_ = true;
-        return EntryOutcome::Stop;
+        state_.fail(RunEnd::SourceError, sourcePath());
+        return EntryOutcome::Stopped;
     }
     doneEntry_ = 0;
     entrySize_ = header.plainSize;
-    if (!tick()) return EntryOutcome::Stop;
+    if (!tick()) return EntryOutcome::Interrupted;
+    outputPath_ = path;
     if (!path.empty() && !file_.open(path)) {
+        state_.fail(RunEnd::WriteError, path, errno);
         ui_.message(Box::Error, "Error creating " + name_, Buttons::Ok);
-        failed_ = true;
         pageReset_ = true;
-        return EntryOutcome::Stop;
+        return EntryOutcome::Stopped;
     }
     crc_ = kCrc32Start;
     bool ok = emitData(header);
@@ -247,27 +254,37 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
         if (ok) {
             file_.setModificationTime(static_cast<int64_t>(FromDosDateTime(header.dosDateTime)));
             if (!file_.commit()) {
+                state_.fail(RunEnd::WriteError, path, errno);
                 ui_.message(Box::Error, "Error creating " + name_, Buttons::Ok);
-                failed_ = true;
-                return EntryOutcome::Stop;
+                return EntryOutcome::Stopped;
             }
         } else {
             file_.discard();
         }
     }
-    if (!ok) return EntryOutcome::Stop;
+    if (!ok) {
+        // Data that does not expand ends the entry without a word of its own.
+        if (state_.running()) {
+            state_.fail(RunEnd::SourceError, sourcePath());
+            return EntryOutcome::Stopped;
+        }
+        return EntryOutcome::Interrupted;
+    }
     if (textTarget) {
         result_.textLines = lines_.finish();
         result_.outputName = name_;
         if (request_.deliverText && !request_.deliverText(result_.textLines, name_)) {
             ui_.message(Box::Error, "Error placing text onto clipboard.\rFile may be too large.",
                         Buttons::Ok);
-            cancelled_ = true;
-            return EntryOutcome::Stop;
+            state_.fail(RunEnd::WriteError, name_);
+            return EntryOutcome::Interrupted;
         }
     }
     ++result_.decryptedCount;
-    if (crc_ != header.crc) ui_.message(Box::Warning, "CRC-32 failure for " + name_, Buttons::Ok);
+    if (crc_ != header.crc) {
+        ++result_.crcFailures;
+        ui_.message(Box::Warning, "CRC-32 failure for " + name_, Buttons::Ok);
+    }
     return EntryOutcome::Done;
 }
 
@@ -277,7 +294,9 @@ bool DecryptionRun::askVerification() {
     std::string question = "Plaintext was signed with public key " +
                            KeyLabel(signature->sizeCode, signature->keyId) +
                            ".\rWould you like to verify the signature?";
-    if (ui_.message(Box::Confirmation, question, Buttons::YesNo) != Reply::Yes) return true;
+    if (ui_.message(Topic::VerifySignature, Box::Confirmation, question, Buttons::YesNo) !=
+        Reply::Yes)
+        return true;
     std::optional<SignerIdentity> key = verifier_->pickKey(ui_);
     if (!key) return false;
     if (key->sizeCode != signature->sizeCode || key->keyId != signature->keyId) {
@@ -316,34 +335,35 @@ DecryptResult DecryptionRun::run() {
     for (size_t index : selected) total_ += entries_[index].header.plainSize;
     caption_ = "Decrypting from " + reader_.sourceName();
     name_.clear();
-    if (!reader_.reopen()) return result_;
+    if (!reader_.reopen()) {
+        result_.status = RunStatus::Failure(RunEnd::SourceError, sourcePath());
+        return result_;
+    }
     tick();
     if (verifying_) verifier_->begin();
-    bool stopped = false;
+    EntryOutcome outcome = EntryOutcome::Done;
     for (size_t index : selected) {
-        EntryOutcome outcome = decryptEntry(index);
-        if (outcome == EntryOutcome::Stop) {
-            stopped = true;
-            break;
-        }
+        outcome = decryptEntry(index);
+        if (outcome == EntryOutcome::Stopped || outcome == EntryOutcome::Interrupted) break;
     }
     reader_.closeSource();
     ui_.pause(250);
     ui_.progressEnd();
-    if (stopped && !cancelled_) return result_;  // failure already reported
+    result_.status = state_.status();
+    if (outcome == EntryOutcome::Stopped) return result_;  // failure already reported
     if (!textTarget) {
-        ui_.message(Box::Information,
+        ui_.message(Topic::Result, Box::Information,
                     std::to_string(result_.decryptedCount) + " file" +
                         (result_.decryptedCount == 1 ? "" : "s") + " decrypted.",
                     Buttons::Ok);
-    } else if (!cancelled_) {
+    } else if (state_.running()) {
         ui_.message(
-            Box::Information,
+            Topic::Result, Box::Information,
             name_ + (request_.target == DecryptTarget::Editor ? " decrypted into editor."
                                                               : " decrypted onto clipboard."),
             Buttons::Ok);
     }
-    if (verifying_ && !cancelled_) {
+    if (verifying_ && state_.running()) {
         if (result_.decryptedCount != entries_.size()) {
             ui_.message(Box::Information,
                         "Signature verification was not performed\rbecause not all of the files "
@@ -353,8 +373,6 @@ DecryptResult DecryptionRun::run() {
             verifier_->verify(*reader_.signature(), ui_);
         }
     }
-    result_.outcome = cancelled_ ? DecryptOutcome::Cancelled : DecryptOutcome::Completed;
-    result_.completed = !cancelled_;
     return result_;
 }
 
@@ -392,7 +410,7 @@ bool DecryptEngine::Open(const OpenRequest& request) {
     if (!reader->open(request)) return false;
     if (reader->headersEncrypted()) {
         Reply reply =
-            ui_.message(Box::Information,
+            ui_.message(Topic::HeadersEncrypted, Box::Information,
                         reader->sourceName() + " headers are encrypted, select OK to decrypt.",
                         Buttons::OkCancel);
         if (reply != Reply::Ok || !reader->verifyKey(unlocker_)) return false;
@@ -411,7 +429,7 @@ DecryptResult DecryptEngine::Decrypt(const DecryptRequest& request) {
     if (!reader_) return DecryptResult{};
     DecryptionRun run(*reader_, entries_, request, ui_, unlocker_, verifier_);
     DecryptResult result = run.run();
-    completed_ = result.completed;
+    completed_ = result.status.done();
     if (run.pageReset()) Close();
     return result;
 }

@@ -15,6 +15,7 @@
 #include "container/public_key_hooks.h"
 #include "container/signature_hooks.h"
 #include "platform/interaction.h"
+#include "platform/run_end.h"
 
 namespace sarvel {
 
@@ -64,13 +65,14 @@ struct DecryptRequest {
     std::function<bool(const std::vector<std::string>& lines, const std::string& name)> deliverText;
 };
 
-enum class DecryptOutcome { Completed, Stopped, Cancelled };
-
 struct DecryptResult {
-    DecryptOutcome outcome = DecryptOutcome::Stopped;
-    bool completed = false;  // the completion flag
+    // How the run ended; Done is the completion flag. A run that ends on a cancel or on a
+    // failed read or write in an entry's data still tells how many files were decrypted.
+    RunStatus status;
     size_t decryptedCount = 0;
-    std::string directory;  // Disk: the folder used (the new last-used directory)
+    size_t crcFailures = 0;      // decrypted entries whose CRC-32 did not match
+    size_t unusableEntries = 0;  // entries passed over: no usable name, unknown compression
+    std::string directory;       // Disk: the folder used (the new last-used directory)
     // Editor / Clipboard: the plaintext as lines (line ends removed) and the entry's name.
     std::vector<std::string> textLines;
     std::string outputName;

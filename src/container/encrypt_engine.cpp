@@ -128,23 +128,25 @@ class KeyBlockWriter : public KeyBlockSink {
     KeyBlockWriter(ContainerOutput& out, Algorithm algorithm, Interaction& ui)
         : out_(out), algorithm_(algorithm), ui_(ui) {}
     bool writeKeyBlock(const KeyBlock& block) override {
-        if (failed_) return false;
+        if (failed()) return false;
         std::vector<uint8_t> bytes = EncodeKeyBlock(block, algorithm_);
         if (!out_.write(bytes.data(), bytes.size())) {
-            failed_ = true;
-            ui_.message(Box::Error, kWriteError, Buttons::Ok);
+            error_ = errno != 0 ? errno : EIO;
+            ui_.message(Topic::WriteError, Box::Error, kWriteError, Buttons::Ok);
             return false;
         }
         ++written_;
         return true;
     }
     size_t written() const { return written_; }
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
 
   private:
     ContainerOutput& out_;
     Algorithm algorithm_;
     Interaction& ui_;
-    bool failed_ = false;
+    int error_ = 0;  // the errno of a failed write
     size_t written_ = 0;
 };
 
@@ -173,7 +175,7 @@ class EncryptionRun {
     bool checkOutputIsNoInput();
     bool prepareKey();
     bool openOutput();
-    bool writeStart();
+    bool writeKeyBlocks();
     bool writeEntries();
     bool writeEntry(const EntrySource& source, bool compress, bool feedSigner, bool& redo);
     bool pumpData(PlaintextReader& reader, bool compress, bool feedSigner, uint64_t plainSize,
@@ -181,6 +183,10 @@ class EncryptionRun {
     bool writeDataBlock(uint8_t* block, size_t count);
     bool writeOrFail(const uint8_t* data, size_t length);
     bool writeFailed();
+    // The output as a user would name it: the file, or "Editor" / "Clipboard".
+    const std::string& outputName() const {
+        return isFileTarget(request_.target) ? request_.outputPath : displayName_;
+    }
     bool progressTick(uint64_t entryRead, uint64_t entrySize);
     void finishOutput(bool keep);
     void afterSuccess(EncryptResult& result);
@@ -207,9 +213,7 @@ class EncryptionRun {
     std::unique_ptr<ContainerOutput> out_;
     OutputMark signatureMark_;
 
-    bool cancelled_ = false;
-    bool failed_ = false;       // a write error or an unreadable source ended the run
-    bool sourceError_ = false;  // the run stopped on an unreadable or oversized source
+    RunState state_;
     uint64_t totalSize_ = 0;
     uint64_t totalRead_ = 0;
     uint32_t storedBytes_ = 0;
@@ -248,10 +252,12 @@ bool EncryptionRun::checkSizes() {
         for (const auto& path : request_.files) {
             std::optional<FileFacts> facts = StatFile(path);
             if (!facts) {
+                state_.fail(RunEnd::SourceError, path, errno);
                 ui_.message(Box::Error, "Error opening " + path, Buttons::Ok);
                 return false;
             }
             if (facts->size > kMaxPlaintextSize) {
+                state_.fail(RunEnd::TooLarge, path);
                 ui_.message(
                     Box::Error,
                     path + " is 4 GB or larger.\rA QEX file cannot hold files of that size.",
@@ -265,6 +271,7 @@ bool EncryptionRun::checkSizes() {
     } else {
         totalSize_ = textSize(request_.textLines);
         if (totalSize_ > kMaxPlaintextSize) {
+            state_.fail(RunEnd::TooLarge, displayName_);
             ui_.message(Box::Error,
                         "The text is 4 GB or larger.\rA QEX file cannot hold text of that size.",
                         Buttons::Ok);
@@ -279,6 +286,7 @@ bool EncryptionRun::checkSizes() {
     bool binary = request_.target == EncryptTarget::BinaryFile ||
                   request_.target == EncryptTarget::SelfExtract;
     if (binary && request_.source == EncryptSource::FileList && containerSize > kMaxPlaintextSize) {
+        state_.fail(RunEnd::TooLarge, request_.outputPath);
         ui_.message(Box::Error,
                     "The QEX file would be 4 GB or larger, which the format cannot describe.\r"
                     "Encrypt fewer files at a time.",
@@ -362,13 +370,15 @@ bool EncryptionRun::openOutput() {
             break;
     }
     if (!file_.open(request_.outputPath)) {
+        state_.fail(RunEnd::WriteError, request_.outputPath, errno);
         ui_.message(Box::Error, "Error creating " + request_.outputPath, Buttons::Ok);
         return false;
     }
     if (request_.target == EncryptTarget::SelfExtract) {
         std::string stub =
             request_.stubPath.empty() ? DefaultStubPath(request_.algorithm) : request_.stubPath;
-        if (!CopyStub(stub, file_, ui_)) {
+        if (RunStatus copied = CopyStub(stub, file_, ui_); !copied.done()) {
+            state_.stop(std::move(copied));
             file_.discard();
             return false;
         }
@@ -377,7 +387,7 @@ bool EncryptionRun::openOutput() {
         bool ok = false;
         out_ = MakeArmourFileOutput(file_, random_, displayName_, typeCode(), ok);
         if (!ok) {
-            ui_.message(Box::Error, kWriteError, Buttons::Ok);
+            writeFailed();
             file_.discard();
             return false;
         }
@@ -386,7 +396,7 @@ bool EncryptionRun::openOutput() {
     out_ = MakeBinaryOutput(file_);
     uint8_t start[5] = {'Q', 'E', 'X', 'X', typeCode()};
     if (!out_->write(start, sizeof start)) {
-        ui_.message(Box::Error, kWriteError, Buttons::Ok);
+        writeFailed();
         file_.discard();
         return false;
     }
@@ -394,31 +404,25 @@ bool EncryptionRun::openOutput() {
 }
 
 bool EncryptionRun::writeOrFail(const uint8_t* data, size_t length) {
-    if (failed_) return false;
+    if (!state_.running()) return false;
     if (out_->write(data, length)) return true;
-    failed_ = true;
-    cancelled_ = true;
-    ui_.message(Box::Error, kWriteError, Buttons::Ok);
-    return false;
+    return writeFailed();
 }
 
-// Header and key blocks. For a public-key run the key blocks come from the key subsystem.
-bool EncryptionRun::writeStart() {
-    if (request_.publicKey) {
-        if (!writeOrFail(publicHeader_.data(), publicHeader_.size())) return false;
-        KeyBlockWriter sink(*out_, request_.algorithm, ui_);
-        bool ok = request_.publicKey->writeKeyBlocks(request_.algorithm, sessionKey_, sink, ui_);
-        size_t expected = static_cast<size_t>(request_.publicKey->recipientCount()) +
-                          request_.publicKey->trusteeCount();
-        if (!ok || sink.written() != expected) {
-            ui_.progressEnd();
-            finishOutput(false);
-            ui_.message(Box::Information, "Encryption cancelled.", Buttons::Ok);
-            return false;
-        }
-        return true;
-    }
-    return writeOrFail(passwordHeader_.data(), passwordHeader_.size());
+// The key blocks of a public-key run, which come from the key subsystem. When it does not
+// deliver them all, the run ends here with its own notice.
+bool EncryptionRun::writeKeyBlocks() {
+    KeyBlockWriter sink(*out_, request_.algorithm, ui_);
+    bool ok = request_.publicKey->writeKeyBlocks(request_.algorithm, sessionKey_, sink, ui_);
+    size_t expected = static_cast<size_t>(request_.publicKey->recipientCount()) +
+                      request_.publicKey->trusteeCount();
+    if (ok && sink.written() == expected) return true;
+    if (sink.failed()) state_.fail(RunEnd::WriteError, outputName(), sink.error());
+    state_.stop(RunEnd::Cancelled);
+    ui_.progressEnd();
+    finishOutput(false);
+    ui_.message(Box::Information, "Encryption cancelled.", Buttons::Ok);
+    return false;
 }
 
 bool EncryptionRun::progressTick(uint64_t entryRead, uint64_t entrySize) {
@@ -428,12 +432,12 @@ bool EncryptionRun::progressTick(uint64_t entryRead, uint64_t entrySize) {
     p.line = currentName_;
     p.current = percent(entryRead, entrySize);
     p.overall = percent(totalRead_, totalSize_);
-    if (!ui_.progress(p)) cancelled_ = true;
-    return !cancelled_;
+    if (!ui_.progress(p)) state_.stop(RunEnd::Cancelled);
+    return state_.running();
 }
 
 bool EncryptionRun::writeDataBlock(uint8_t* block, size_t count) {
-    if (failed_ || cancelled_) return false;
+    if (!state_.running()) return false;
     storedCount_ += count;
     size_t padded = (count + 7) & ~size_t{7};
     if (padded > count) drawRandom(block + count, padded - count);
@@ -446,12 +450,14 @@ bool EncryptionRun::writeDataBlock(uint8_t* block, size_t count) {
 bool EncryptionRun::pumpData(PlaintextReader& reader, bool compress, bool feedSigner,
                              uint64_t plainSize, uint64_t& read, uint32_t& crc) {
     bool readError = false;
+    int readErrno = 0;
     bool tooLarge = false;
     auto pull = [&](uint8_t* buffer) -> size_t {
-        if (cancelled_ || failed_) return 0;
+        if (!state_.running()) return 0;
         ptrdiff_t n = reader.next(buffer);
         if (n < 0) {
             readError = true;
+            readErrno = errno;
             return 0;
         }
         if (read + static_cast<uint64_t>(n) > kMaxPlaintextSize) {
@@ -469,7 +475,7 @@ bool EncryptionRun::pumpData(PlaintextReader& reader, bool compress, bool feedSi
         LzssCompressor lzss;
         lzss.Compress([&](uint8_t* buffer, size_t) { return pull(buffer); },
                       [&](const uint8_t* buffer, size_t count) {
-                          if (count == 0) return !failed_;
+                          if (count == 0) return state_.running();
                           std::memcpy(cipherBuffer_, buffer, count);
                           return writeDataBlock(cipherBuffer_, count);
                       });
@@ -481,8 +487,11 @@ bool EncryptionRun::pumpData(PlaintextReader& reader, bool compress, bool feedSi
         }
     }
     if (readError || tooLarge) {
-        failed_ = true;
-        sourceError_ = true;
+        if (readError) {
+            state_.fail(RunEnd::SourceError, currentPath_, readErrno);
+        } else {
+            state_.fail(RunEnd::TooLarge, currentPath_);
+        }
         std::string message =
             readError
                 ? "Error reading " + currentPath_
@@ -490,7 +499,7 @@ bool EncryptionRun::pumpData(PlaintextReader& reader, bool compress, bool feedSi
         ui_.message(Box::Error, message, Buttons::Ok);
         return false;
     }
-    return !failed_ && !cancelled_;
+    return state_.running();
 }
 
 bool EncryptionRun::writeEntry(const EntrySource& source, bool compress, bool feedSigner,
@@ -512,9 +521,8 @@ bool EncryptionRun::writeEntry(const EntrySource& source, bool compress, bool fe
         int fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
         std::optional<FileFacts> facts = fd >= 0 ? StatFile(source.path) : std::nullopt;
         if (fd < 0 || !facts) {
+            state_.fail(RunEnd::SourceError, source.path, errno);
             if (fd >= 0) ::close(fd);
-            failed_ = true;
-            sourceError_ = true;
             ui_.message(Box::Error, "Error opening " + source.path, Buttons::Ok);
             return false;
         }
@@ -567,8 +575,7 @@ bool EncryptionRun::writeEntry(const EntrySource& source, bool compress, bool fe
     header.storedSize = static_cast<uint32_t>(storedCount_);
     header.crc = ~crc;
     if (!out_->nextEntryPosition(header.nextEntry)) {
-        failed_ = true;
-        sourceError_ = true;
+        state_.fail(RunEnd::TooLarge, outputName());
         ui_.message(Box::Error,
                     "The QEX file would be 4 GB or larger, which the format cannot describe.\r"
                     "Encrypt fewer files at a time.",
@@ -580,11 +587,13 @@ bool EncryptionRun::writeEntry(const EntrySource& source, bool compress, bool fe
     return true;
 }
 
+// Ends the run on a failed write of the output (once; the errno of the failed call is taken
+// as the reason).
 bool EncryptionRun::writeFailed() {
-    if (!failed_) {
-        failed_ = true;
-        cancelled_ = true;
-        ui_.message(Box::Error, kWriteError, Buttons::Ok);
+    const int error = errno != 0 ? errno : EIO;
+    if (state_.running()) {
+        state_.fail(RunEnd::WriteError, outputName(), error);
+        ui_.message(Topic::WriteError, Box::Error, kWriteError, Buttons::Ok);
     }
     return false;
 }
@@ -599,7 +608,7 @@ bool EncryptionRun::writeEntries() {
         request_.signer->begin();
     }
     for (const EntrySource& source : entrySources()) {
-        if (cancelled_ || failed_) break;
+        if (!state_.running()) break;
         uint64_t readBefore = totalRead_;
         bool redo = false;
         if (!writeEntry(source, request_.compress, true, redo)) break;
@@ -610,7 +619,7 @@ bool EncryptionRun::writeEntries() {
     }
     ui_.pause(250);
     ui_.progressEnd();
-    if (cancelled_ || failed_) return false;
+    if (!state_.running()) return false;
     if (request_.signer) {
         std::optional<SignatureBlock> block = request_.signer->finish(ui_);
         if (block) {
@@ -633,7 +642,7 @@ void EncryptionRun::finishOutput(bool keep) {
         return;
     }
     if (!file_.commit()) {
-        failed_ = true;
+        state_.fail(RunEnd::WriteError, request_.outputPath, errno);
         ui_.message(Box::Error, "Error creating " + request_.outputPath, Buttons::Ok);
     }
 }
@@ -647,15 +656,17 @@ void EncryptionRun::afterSuccess(EncryptResult& result) {
                         Buttons::Ok);
         }
         result.armourLines.clear();
-        result.outcome = EncryptOutcome::Stopped;
+        state_.fail(RunEnd::WriteError, displayName_);
         return;
     }
-    ui_.message(Box::Information, EncryptResultMessage(request_, displayName_), Buttons::Ok);
+    ui_.message(Topic::Result, Box::Information, EncryptResultMessage(request_, displayName_),
+                Buttons::Ok);
     if (request_.target == EncryptTarget::AsciiFile) {
         uint32_t lines = result.armourDataLines;
         std::string question = displayName_ + " contains " + std::to_string(uint64_t{lines} * 66) +
                                " bytes of data.\rWould you like to split it for e-mail delivery?";
-        if (ui_.message(Box::Confirmation, question, Buttons::YesNo) == Reply::Yes) {
+        if (ui_.message(Topic::SplitForMail, Box::Confirmation, question, Buttons::YesNo) ==
+            Reply::Yes) {
             int most = MaxSplitPieces(lines);
             std::optional<int> pieces = most >= 2 ? ui_.askSplitPieces(most, lines) : std::nullopt;
             if (pieces && *pieces >= 2 && *pieces <= most) {
@@ -675,21 +686,20 @@ void EncryptionRun::afterSuccess(EncryptResult& result) {
         } else if (request_.source == EncryptSource::Editor) {
             if (request_.target == EncryptTarget::Editor) {
                 result.clearEditor = true;
-            } else if (ui_.message(Box::Confirmation, "Wipe plaintext from editor?",
-                                   Buttons::OkCancel) == Reply::Ok) {
+            } else if (ui_.message(Topic::WipeEditorText, Box::Confirmation,
+                                   "Wipe plaintext from editor?", Buttons::OkCancel) == Reply::Ok) {
                 result.clearEditor = true;
             }
         } else {
             if (request_.target == EncryptTarget::Clipboard) {
                 result.clearClipboard = true;
-            } else if (ui_.message(Box::Confirmation, "Wipe plaintext from clipboard?",
+            } else if (ui_.message(Topic::WipeClipboardText, Box::Confirmation,
+                                   "Wipe plaintext from clipboard?",
                                    Buttons::OkCancel) == Reply::Ok) {
                 result.clearClipboard = true;
             }
         }
     }
-    result.outcome = EncryptOutcome::Completed;
-    result.completed = true;
 }
 
 EncryptResult EncryptionRun::run() {
@@ -706,29 +716,38 @@ EncryptResult EncryptionRun::run() {
             displayName_ = FileNameOf(request_.outputPath);
             break;
     }
-    if (!checkSizes() || !checkOutputIsNoInput()) return result;
-    if (!prepareKey()) return result;
-    if (!openOutput()) return result;
-    if (!writeStart()) {
+    if (!checkSizes() || !checkOutputIsNoInput() || !prepareKey() || !openOutput()) {
+        result.status = state_.status();
+        if (result.status.done()) result.status.end = RunEnd::Stopped;
+        return result;
+    }
+    const bool started = request_.publicKey
+                             ? writeOrFail(publicHeader_.data(), publicHeader_.size())
+                             : writeOrFail(passwordHeader_.data(), passwordHeader_.size());
+    if (!started) {
         finishOutput(false);
-        if (failed_) ui_.message(Box::Information, "Encryption cancelled", Buttons::Ok);
-        result.outcome = EncryptOutcome::Cancelled;
+        ui_.message(Box::Information, "Encryption cancelled", Buttons::Ok);
+        result.status = state_.status();
+        return result;
+    }
+    if (request_.publicKey && !writeKeyBlocks()) {
+        result.status = state_.status();
         return result;
     }
     bool ok = writeEntries();
+    if (!ok) state_.stop(RunEnd::Cancelled);
     result.armourDataLines = out_ ? ArmourDataLines(*out_) : 0;
     finishOutput(ok);
-    if (!ok || failed_) {
-        if (sourceError_) {
-            result.outcome = EncryptOutcome::Stopped;
-        } else {
+    if (!state_.running()) {
+        result.status = state_.status();
+        if (result.status.end != RunEnd::SourceError && result.status.end != RunEnd::TooLarge) {
             ui_.message(Box::Information, "Encryption cancelled", Buttons::Ok);
-            result.outcome = EncryptOutcome::Cancelled;
         }
         return result;
     }
     result.armourLines = std::move(lines_);
     afterSuccess(result);
+    result.status = state_.status();
     return result;
 }
 

@@ -15,6 +15,7 @@
 #include "crypto/cipher_context.h"
 #include "crypto/random.h"
 #include "platform/interaction.h"
+#include "platform/run_end.h"
 
 namespace sarvel {
 
@@ -68,16 +69,10 @@ struct EncryptRequest {
     int wipePasses = 1;
 };
 
-enum class EncryptOutcome {
-    Completed,  // result shown; completion flag set
-    Stopped,    // a check, a dialog or a failure ended the run before or during output
-    Cancelled,  // the user cancelled during the run; no output left behind
-};
-
 struct EncryptResult {
-    EncryptOutcome outcome = EncryptOutcome::Stopped;
-    // The completion flag: true only after a run that was neither stopped nor cancelled.
-    bool completed = false;
+    // How the run ended. Done (the completion flag) only when the result was shown; a
+    // cancelled or failed run leaves no output behind.
+    RunStatus status;
     // Editor / Clipboard targets: the armoured container, one element per line.
     std::vector<std::string> armourLines;
     // "Wipe Plaintext" for text sources: the user agreed (or editor to editor / clipboard to

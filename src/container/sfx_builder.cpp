@@ -25,31 +25,33 @@ bool RefuseSelfExtract(bool publicKeys, bool sign, Interaction& ui) {
     return true;
 }
 
-bool CopyStub(const std::string& stubPath, AtomicFile& out, Interaction& ui) {
+RunStatus CopyStub(const std::string& stubPath, AtomicFile& out, Interaction& ui) {
     int fd = ::open(stubPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        RunStatus failure = RunStatus::Failure(RunEnd::SourceError, stubPath, errno);
         ui.message(Box::Error, "Error opening " + stubPath, Buttons::Ok);
-        return false;
+        return failure;
     }
     uint8_t block[kChunkSize];
-    bool ok = true;
+    RunStatus status{RunEnd::Done, {}, {}};
     for (;;) {
         ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            status = RunStatus::Failure(RunEnd::SourceError, stubPath, errno);
             ui.message(Box::Error, "Error opening " + stubPath, Buttons::Ok);
-            ok = false;
             break;
         }
         if (n == 0) break;
         if (!out.write(block, static_cast<size_t>(n))) {
-            ui.message(Box::Error, "Write error, disk may be full.", Buttons::Ok);
-            ok = false;
+            status = RunStatus::Failure(RunEnd::WriteError, out.target(), errno);
+            ui.message(Topic::WriteError, Box::Error, "Write error, disk may be full.",
+                       Buttons::Ok);
             break;
         }
     }
     ::close(fd);
-    return ok;
+    return status;
 }
 
 }  // namespace sarvel

@@ -7,6 +7,7 @@
 #include "crypto/cipher_context.h"
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
+#include "platform/run_end.h"
 
 namespace sarvel {
 
@@ -19,7 +20,8 @@ std::string DefaultStubPath(Algorithm algorithm);
 bool RefuseSelfExtract(bool publicKeys, bool sign, Interaction& ui);
 
 // Copies the stub into out in 8192-byte blocks. On failure shows "Error opening " + stub
-// path (unreadable stub) or "Write error, disk may be full." and returns false.
-bool CopyStub(const std::string& stubPath, AtomicFile& out, Interaction& ui);
+// path (unreadable stub: SourceError) or "Write error, disk may be full." (WriteError) and
+// returns how it failed; Done when the stub is in place.
+RunStatus CopyStub(const std::string& stubPath, AtomicFile& out, Interaction& ui);
 
 }  // namespace sarvel

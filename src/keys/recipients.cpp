@@ -16,7 +16,7 @@ AddOutcome RecipientList::add(const KeyRecord& record, const CivilDate& today, I
     }
     if (IsExpired(record, today)) {
         const Reply reply = ui.message(
-            Box::Warning,
+            Topic::AddExpiredRecipient, Box::Warning,
             "Key " + KeyLabel(record) + " expired " + DateText(record.expiry()) +
                 " and may no\rlonger be secure.  You should contact the owner\rto get a new "
                 "one.  Do you still want to add it\rto the recipient list?",

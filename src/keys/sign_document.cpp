@@ -200,7 +200,7 @@ SignResult SignText(const KeyRecord& key, const SignRequest& request, SecretNumb
 // The signed document of a stand-alone signature, opened; nothing after a message or cancel.
 File OpenSignedDocument(const VerifyRequest& request, Interaction& ui, uint64_t& size,
                         std::string& name) {
-    if (ui.message(Box::Information,
+    if (ui.message(Topic::StandaloneSignature, Box::Information,
                    "Standalone signature found.  Click OK\rto specify signed document on disk.",
                    Buttons::OkCancel) != Reply::Ok)
         return nullptr;

@@ -107,7 +107,7 @@ bool CheckKeyPassword(const KeyRecord& record, const CivilDate& today, Interacti
     }
     const std::string label = KeyLabel(record);
     if (IsExpired(record, today) &&
-        ui.message(Box::Warning,
+        ui.message(Topic::SignWithExpiredKey, Box::Warning,
                    "Key " + label + " expired " + DateText(record.expiry()) +
                        ".  Do you still\rwant to use it to sign the source document?",
                    Buttons::YesNo) != Reply::Yes)

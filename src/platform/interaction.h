@@ -54,12 +54,48 @@ struct NewPassword {
     bool caseSensitive = true;
 };
 
+// Which box is shown. Every question the engines ask has its own topic, and so do the few
+// notices a front end may answer in its own way; everything else is a plain Notice. Front ends
+// and tests choose answers by topic, never by the wording of the text.
+enum class Topic {
+    Notice,      // a box with OK only and nothing particular about it
+    Result,      // the sentence that ends a run ("3 files decrypted.", "... encrypted to ...")
+    WriteError,  // "Write error, disk may be full."
+    Overwrite,   // "<name> already exists.  Overwrite?" (Yes, No, All, Cancel)
+    HeadersEncrypted,     // "<name> headers are encrypted, select OK to decrypt."
+    VerifySignature,      // "Plaintext was signed with public key ...  verify the signature?"
+    SplitForMail,         // "<name> contains N bytes of data.  ... split it for e-mail delivery?"
+    WipeEditorText,       // "Wipe plaintext from editor?"
+    WipeClipboardText,    // "Wipe plaintext from clipboard?"
+    WipeFiles,            // the confirmation before a file wipe
+    WipeSlack,            // the confirmation before a slack wipe of listed files
+    WipeDriveSlack,       // the confirmation before a slack wipe of a whole drive
+    WipeFreeSpace,        // the confirmation before a free-space wipe
+    StandaloneSignature,  // "Standalone signature found.  Click OK to specify signed document"
+    SignWithExpiredKey,   // "Key ... expired ...  Do you still want to use it to sign ...?"
+    AddExpiredRecipient,  // "Key ... expired ...  Do you still want to add it ...?"
+    SaveEditorChanges,    // "The text in the editor has changed. ... save the changes?"
+};
+
+// The buttons of a box without a topic: OK only. Anything else is a question, and a question
+// names its Topic, which the compiler checks here.
+struct NoticeButtons {
+    consteval NoticeButtons(Buttons buttons) {  // NOLINT: converts on purpose
+        if (buttons != Buttons::Ok) throw "a question needs its Topic";
+    }
+};
+
 class Interaction {
   public:
     virtual ~Interaction() = default;
 
     // Shows a message box and returns the button pressed. "\r" in text is a line break.
-    virtual Reply message(Box box, std::string_view text, Buttons buttons = Buttons::Ok) = 0;
+    virtual Reply message(Topic topic, Box box, std::string_view text, Buttons buttons) = 0;
+
+    // A plain notice with OK.
+    Reply message(Box box, std::string_view text, NoticeButtons = Buttons::Ok) {
+        return message(Topic::Notice, box, text, Buttons::Ok);
+    }
 
     // Shows or updates the progress window and lets the user interface breathe. Returns
     // false once the user has pressed Cancel (and keeps returning false until

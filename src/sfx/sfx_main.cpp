@@ -108,20 +108,17 @@ int run(int argc, char** argv) {
     open.source = DecryptSource::File;
     open.path = ownPath();
     open.startOffset = *offset;
-    ui.setAnswerer([](Box, std::string_view text, Buttons) -> std::optional<Reply> {
-        if (text.ends_with(" headers are encrypted, select OK to decrypt.")) return Reply::Ok;
-        return std::nullopt;
-    });
+    ui.answer(Topic::HeadersEncrypted, Reply::Ok);
     if (!engine.Open(open) || ui.interrupted()) return 1;
-    ui.setAnswerer(nullptr);
+    ui.forget(Topic::HeadersEncrypted);
 
     DecryptRequest request;
     for (size_t i = 0; i < engine.entries().size(); ++i) request.selected.push_back(i);
     request.target = DecryptTarget::Disk;
     request.directory = terminal.directory;
     const DecryptResult result = engine.Decrypt(request);
-    const bool clean = result.outcome == DecryptOutcome::Completed && ui.errors() == 0 &&
-                       ui.warnings() == 0 && !ui.interrupted();
+    const bool clean = result.status.done() && result.crcFailures == 0 &&
+                       result.unusableEntries == 0 && ui.errors() == 0 && !ui.interrupted();
     return clean ? 0 : 1;
 }
 

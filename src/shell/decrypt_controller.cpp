@@ -182,7 +182,7 @@ void DecryptController::DecryptDecryptBtnClick() {
     workbench_.completed = false;
     const DecryptResult result = engine_.Decrypt(request);
     if (!result.directory.empty()) workbench_.dirs.lastDir = result.directory;
-    workbench_.completed = result.completed;
+    workbench_.completed = result.status.done();
     form_.editorPage->RefreshButtons();
     // A corrupted entry or an output that could not be created closed the container.
     if (!engine_.isOpen()) ResetPage();

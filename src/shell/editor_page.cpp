@@ -252,9 +252,10 @@ bool EditorPage::saveAs(const QString& directory) {
 bool EditorPage::SaveChangesQuestion() {
     if (Editor1->document()->isEmpty()) return true;
     if (!Editor1->document()->isModified()) return true;
-    const Reply reply = ui_.message(
-        Box::Confirmation, "The text in the editor has changed.\rDo you want to save the changes?",
-        Buttons::YesNoCancel);
+    const Reply reply =
+        ui_.message(Topic::SaveEditorChanges, Box::Confirmation,
+                    "The text in the editor has changed.\rDo you want to save the changes?",
+                    Buttons::YesNoCancel);
     if (reply == Reply::No) return true;
     if (reply != Reply::Yes) return false;
     const QString label = fileName();

@@ -329,7 +329,7 @@ void EncryptController::finish(const EncryptResult& result, const EncryptRequest
         QGuiApplication::clipboard()->clear();
     }
     form_.editorPage->RefreshButtons();
-    workbench_.completed = result.completed;
+    workbench_.completed = result.status.done();
 }
 
 void EncryptController::EncryptEncryptBtnClick() {

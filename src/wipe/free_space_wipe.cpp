@@ -188,7 +188,7 @@ WipeResult WipeFreeSpace(const std::string& drive, WipeContext& context) {
         return result;
     }
     const int passes = ClampPasses(context.settings.passes);
-    if (context.ui.message(Box::Confirmation,
+    if (context.ui.message(Topic::WipeFreeSpace, Box::Confirmation,
                            "Wipe the free space on drive " + *root + ": ?" + "\r" +
                                "Passes selected: " + std::to_string(passes) + "\r" + "\r" +
                                "** Close all other programs first **",

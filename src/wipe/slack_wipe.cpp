@@ -188,7 +188,7 @@ WipeResult WipeSlackInList(std::span<const std::string> files, WipeContext& cont
     const int passes = ClampPasses(context.settings.passes);
     const size_t n = files.size();
     WipeResult result;
-    if (context.ui.message(Box::Confirmation,
+    if (context.ui.message(Topic::WipeSlack, Box::Confirmation,
                            "Wipe slack on the " + std::to_string(n) + " file" + PluralS(n) +
                                " in the list?" + "\r" +
                                "Passes selected: " + std::to_string(passes),
@@ -217,7 +217,7 @@ WipeResult WipeSlackOnDrive(const std::string& drive, WipeContext& context) {
         return result;
     }
     const int passes = ClampPasses(context.settings.passes);
-    if (context.ui.message(Box::Confirmation,
+    if (context.ui.message(Topic::WipeDriveSlack, Box::Confirmation,
                            "Wipe the slack on all drive " + *root + ": files?" + "\r" +
                                "Passes selected: " + std::to_string(passes),
                            Buttons::OkCancel) != Reply::Ok) {

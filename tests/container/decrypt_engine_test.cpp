@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "container/dos_time.h"
@@ -168,7 +170,7 @@ TEST(DecryptFormats, OldAndCurrentPasswordTypesReadWithTheirCaseRule) {
             EXPECT_EQ("Not signed", o.engine.info().signatureLabel);
             std::filesystem::create_directory(dir / "out");
             DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
-            EXPECT_TRUE(result.completed) << ::testing::PrintToString(o.ui.texts());
+            EXPECT_TRUE(result.status.done()) << ::testing::PrintToString(o.ui.texts());
             EXPECT_EQ(data, ReadBytes(dir / "out/file.bin"));
             EXPECT_EQ(Bytes{'x'}, ReadBytes(dir / "out/two"));
             EXPECT_EQ(std::vector<std::string>{"c.qex"}, o.ui.passwordCaptions);
@@ -223,7 +225,7 @@ TEST(DecryptPassword, WrongPasswordDecryptsNothingAndEncryptedHeadersAskAtOpen) 
     o.ui.queuePassword("wrong");
     std::filesystem::create_directory(dir / "out");
     DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
-    EXPECT_FALSE(result.completed);
+    EXPECT_FALSE(result.status.done());
     EXPECT_EQ(std::vector<std::string>{"Password is incorrect"}, o.ui.texts());
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
 
@@ -255,7 +257,7 @@ TEST(DecryptOverwrite, NoSkipsOneAllStopsAskingCancelStops) {
         o.ui.queuePassword(kPassword);
         o.ui.replies = {Reply::No, Reply::All};
         DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
-        EXPECT_TRUE(result.completed);
+        EXPECT_TRUE(result.status.done());
         EXPECT_EQ((std::vector<std::string>{"a already exists.  Overwrite?",
                                             "b already exists.  Overwrite?", "2 files decrypted."}),
                   o.ui.texts());
@@ -271,7 +273,7 @@ TEST(DecryptOverwrite, NoSkipsOneAllStopsAskingCancelStops) {
         o.ui.replies = {Reply::Cancel};
         WriteText(dir / "out/a", "old");
         DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
-        EXPECT_FALSE(result.completed);
+        EXPECT_FALSE(result.status.done());
         EXPECT_EQ((Bytes{'o', 'l', 'd'}), ReadBytes(dir / "out/a"));
     }
 }
@@ -289,7 +291,7 @@ TEST(DecryptChecks, CrcFailureWarnsAndKeepsTheOutput) {
     o.ui.queuePassword(kPassword);
     std::filesystem::create_directory(dir / "out");
     DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
-    EXPECT_TRUE(result.completed);
+    EXPECT_TRUE(result.status.done());
     ASSERT_EQ(2u, o.ui.messages.size());
     EXPECT_EQ(Box::Warning, o.ui.messages[0].box);
     EXPECT_EQ("CRC-32 failure for bad.txt", o.ui.messages[0].text);
@@ -439,7 +441,7 @@ TEST(DecryptText, EditorTargetKeepsEveryCharacterAndOneEntryAtATime) {
     DecryptRequest both;
     both.selected = {0, 1};
     both.target = DecryptTarget::Clipboard;
-    EXPECT_FALSE(o.engine.Decrypt(both).completed);
+    EXPECT_FALSE(o.engine.Decrypt(both).status.done());
     EXPECT_EQ(
         std::vector<std::string>{
             "Only 1 file at a time can be decrypted\rinto the editor or clipboard."},
@@ -455,13 +457,13 @@ TEST(DecryptText, EditorTargetKeepsEveryCharacterAndOneEntryAtATime) {
         return true;
     };
     DecryptResult result = o.engine.Decrypt(one);
-    EXPECT_TRUE(result.completed);
+    EXPECT_TRUE(result.status.done());
     EXPECT_EQ((std::vector<std::string>{"first", "second", "no break at the end"}), delivered);
     EXPECT_EQ("m.txt decrypted onto clipboard.", o.ui.texts().back());
 
     one.deliverText = [](const std::vector<std::string>&, const std::string&) { return false; };
     o.ui.messages.clear();
-    EXPECT_FALSE(o.engine.Decrypt(one).completed);
+    EXPECT_FALSE(o.engine.Decrypt(one).status.done());
     EXPECT_EQ(
         std::vector<std::string>{"Error placing text onto clipboard.\rFile may be too large."},
         o.ui.texts());
@@ -479,7 +481,7 @@ TEST(DecryptCancel, CancelMidEntryLeavesNoPartialFileAndKeepsTheOldOne) {
     o.ui.replies = {Reply::Yes};
     o.ui.cancelAfterProgressCalls = 4;
     DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
-    EXPECT_EQ(DecryptOutcome::Cancelled, result.outcome);
+    EXPECT_EQ(RunEnd::Cancelled, result.status.end);
     EXPECT_EQ(std::vector<std::string>{"big"}, TempDir::Listing(dir / "out"));
     EXPECT_EQ((Bytes{'o', 'l', 'd'}), ReadBytes(dir / "out/big"));
 }
@@ -491,11 +493,65 @@ TEST(DecryptChecks, OutputThatIsTheContainerItselfIsRefused) {
     Opened o;
     ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
     o.ui.queuePassword(kPassword);
-    EXPECT_FALSE(o.engine.Decrypt(AllTo(o.engine, dir.path())).completed);
+    EXPECT_FALSE(o.engine.Decrypt(AllTo(o.engine, dir.path())).status.done());
     EXPECT_EQ(std::vector<std::string>{"Cannot write " + (dir / "c.qex") +
                                        ":\rit is the QEX file being read."},
               o.ui.texts());
     EXPECT_EQ(before, ReadBytes(dir / "c.qex"));
+}
+
+// How a run ended is one value, with the file and the system's reason on a failure; the
+// questions and the result carry their topic, so a front end answers them without reading.
+TEST(DecryptRunEnd, EachEndingIsReportedWithItsFileAndReason) {
+    TempDir dir;
+    TestEntry bad{"bad.txt", {'d', 'a', 't', 'a'}};
+    bad.crc = 0x12345678;
+    WriteBytes(dir / "c.qex", WriteContainer(Layout{}, kPassword, {bad, {"b", {'B'}}}));
+    std::filesystem::create_directory(dir / "out");
+    {
+        Opened o;
+        ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
+        o.ui.queuePassword(kPassword);
+        DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
+        EXPECT_TRUE(result.status.done());
+        EXPECT_EQ(2u, result.decryptedCount);
+        EXPECT_EQ(1u, result.crcFailures);
+        EXPECT_EQ(Topic::Result, o.ui.messages.back().topic);
+    }
+    {
+        Opened o;
+        ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
+        o.ui.queuePassword(kPassword);
+        o.ui.answer(Topic::Overwrite, Reply::No);
+        o.ui.answer(Topic::Overwrite, Reply::Cancel);
+        WriteText(dir / "out/b", "old");
+        DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
+        EXPECT_EQ(RunEnd::Cancelled, result.status.end);
+        EXPECT_EQ((std::vector<std::string>{"bad.txt already exists.  Overwrite?",
+                                            "b already exists.  Overwrite?", "0 files decrypted."}),
+                  o.ui.texts());
+        EXPECT_EQ(2u, o.ui.messagesAbout(Topic::Overwrite).size());
+        EXPECT_EQ((Bytes{'o', 'l', 'd'}), ReadBytes(dir / "out/b"));
+    }
+    {
+        Opened o;
+        ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
+        o.ui.queuePassword(kPassword);
+        DecryptRequest request = AllTo(o.engine, "");
+        request.sink = [](const uint8_t*, size_t) {
+            errno = ENOSPC;
+            return false;
+        };
+        DecryptResult result = o.engine.Decrypt(request);
+        EXPECT_EQ(RunEnd::WriteError, result.status.end);
+        EXPECT_EQ(std::strerror(ENOSPC), result.status.reason);
+        EXPECT_EQ("cannot write the output: " + std::string(std::strerror(ENOSPC)),
+                  result.status.describe());
+        EXPECT_EQ(
+            (std::vector<std::string>{"Write error, disk may be full.", "0 files decrypted."}),
+            o.ui.texts());
+        EXPECT_EQ(Topic::WriteError, o.ui.messages[0].topic);
+    }
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -122,7 +126,7 @@ TEST(EncryptLayout, BinaryContainerMatchesHandComputedLayout) {
     ui.queueNewPassword(kPassword);
     EncryptResult result =
         Encrypt(FileRequest({dir / "ab", dir / "abcdefghij"}, dir / "out.qex"), ui);
-    ASSERT_TRUE(result.completed);
+    ASSERT_TRUE(result.status.done());
     EXPECT_EQ(ui.texts(), std::vector<std::string>{
                               "2 files encrypted to out.qex with the 160-bit Blowfish algorithm."});
 
@@ -178,7 +182,7 @@ TEST(EncryptLayout, OpenSslDecodesEveryAlgorithmWithPlainAndEncryptedHeaders) {
             EncryptRequest r =
                 FileRequest({dir / "data.bin", dir / longName}, dir / "out.qex", algorithm);
             r.encryptHeaders = encryptHeaders;
-            ASSERT_TRUE(Encrypt(r, ui).completed);
+            ASSERT_TRUE(Encrypt(r, ui).status.done());
             Bytes file = ReadBytes(dir / "out.qex");
             EXPECT_EQ(5 + static_cast<int>(algorithm), file[4]);
             std::vector<RawEntry> entries = ParseWithOracle(file, 0, "MIXED CASE", oracle, false);
@@ -206,7 +210,7 @@ std::map<std::string, Bytes> DecryptAll(const OpenRequest& open, const std::stri
         return true;
     };
     DecryptResult result = engine.Decrypt(request);
-    EXPECT_TRUE(result.completed) << ::testing::PrintToString(ui.texts());
+    EXPECT_TRUE(result.status.done()) << ::testing::PrintToString(ui.texts());
     size_t at = 0;
     for (const auto& e : engine.entries()) {
         size_t n = e.header.plainSize;
@@ -247,7 +251,7 @@ TEST(EncryptRoundTrip, EveryAlgorithmCompressionHeaderModeAndTarget) {
                     r.encryptHeaders = headers;
                     r.stubPath = dir / "stub.dat";
                     EncryptResult result = Encrypt(r, ui);
-                    ASSERT_TRUE(result.completed) << ::testing::PrintToString(ui.texts());
+                    ASSERT_TRUE(result.status.done()) << ::testing::PrintToString(ui.texts());
                     OpenRequest open;
                     open.path = dir / "out.qex";
                     if (target == EncryptTarget::Editor) {
@@ -282,7 +286,7 @@ TEST(EncryptRoundTrip, SelfExtractPositionsCountFromTheStubAndUseTheAlgorithmsSt
     EncryptRequest r = FileRequest({dir / "a"}, dir / "x.exe", Algorithm::Cascade);
     r.target = EncryptTarget::SelfExtract;
     r.stubPath = dir / "stub";
-    ASSERT_TRUE(Encrypt(r, ui).completed);
+    ASSERT_TRUE(Encrypt(r, ui).status.done());
     Bytes file = ReadBytes(dir / "x.exe");
     Oracle oracle;
     auto entries = ParseWithOracle(file, stub.size(), kPassword, oracle);
@@ -300,7 +304,7 @@ TEST(EncryptRoundTrip, SelfExtractPositionsCountFromTheStubAndUseTheAlgorithmsSt
     EncryptRequest m = FileRequest({dir / "a"}, dir / "y.exe", Algorithm::Cascade);
     m.target = EncryptTarget::SelfExtract;
     m.stubPath = dir / "QEXSFX3.DAT";
-    EXPECT_FALSE(Encrypt(m, missing).completed);
+    EXPECT_FALSE(Encrypt(m, missing).status.done());
     EXPECT_EQ(std::vector<std::string>{"Error opening " + (dir / "QEXSFX3.DAT")}, missing.texts());
     EXPECT_FALSE(FileExists(dir / "y.exe"));
 }
@@ -313,7 +317,7 @@ TEST(EncryptCompression, FallsBackToStoredWhenCompressionDoesNotPay) {
     ui.queueNewPassword(kPassword);
     EncryptRequest r = FileRequest({dir / "noise", dir / "text"}, dir / "out.qex");
     r.compress = true;
-    ASSERT_TRUE(Encrypt(r, ui).completed);
+    ASSERT_TRUE(Encrypt(r, ui).status.done());
     Oracle oracle;
     auto entries = ParseWithOracle(ReadBytes(dir / "out.qex"), 0, kPassword, oracle);
     ASSERT_EQ(2u, entries.size());
@@ -332,7 +336,7 @@ TEST(EncryptText, TrailingEmptyLinesDoNotCountAndTextComesBackAsLines) {
     r.algorithm = Algorithm::Cast;
     r.textLines = {"abc", "", ""};
     EncryptResult result = Encrypt(r, ui);
-    ASSERT_TRUE(result.completed);
+    ASSERT_TRUE(result.status.done());
     EXPECT_EQ(ui.texts().front(), "Editor encrypted to Clipboard with the 128-bit CAST algorithm.");
     EXPECT_EQ("Begin QEXX06", result.armourLines[2]);
 
@@ -385,7 +389,7 @@ TEST(EncryptText, WipeStepAsksForTextAndHandsTheFileListOn) {
         r.textLines = {"hello"};
         r.wipePlaintext = true;
         EncryptResult result = Encrypt(r, ui);
-        ASSERT_TRUE(result.completed);
+        ASSERT_TRUE(result.status.done());
         std::vector<std::string> questions;
         for (const auto& m : ui.messages) {
             if (m.box == Box::Confirmation) questions.push_back(m.text);
@@ -403,7 +407,7 @@ TEST(EncryptText, WipeStepAsksForTextAndHandsTheFileListOn) {
     r.wipePlaintext = true;
     std::vector<std::string> handed;
     r.wipeFiles = [&](const std::vector<std::string>& files, Interaction&) { handed = files; };
-    ASSERT_TRUE(Encrypt(r, ui).completed);
+    ASSERT_TRUE(Encrypt(r, ui).status.done());
     EXPECT_EQ(std::vector<std::string>{dir / "a"}, handed);
 }
 
@@ -462,7 +466,7 @@ TEST(EncryptChecks, RefusalsComeBeforeAnyOutputInTheirOrder) {
         EncryptRequest r = FileRequest({dir / "a"}, dir / "out.qex");
         c.edit(r);
         EncryptResult result = Encrypt(r, ui);
-        EXPECT_FALSE(result.completed);
+        EXPECT_FALSE(result.status.done());
         ASSERT_EQ(1u, ui.messages.size());
         EXPECT_EQ(c.box, ui.messages[0].box);
         EXPECT_EQ(c.message, ui.messages[0].text);
@@ -474,7 +478,7 @@ TEST(EncryptChecks, RefusalsComeBeforeAnyOutputInTheirOrder) {
 
     RecordingInteraction ui;
     ui.queueNewPassword(kPassword);
-    EXPECT_FALSE(Encrypt(FileRequest({dir / "a"}, dir / "no/such/out.qex"), ui).completed);
+    EXPECT_FALSE(Encrypt(FileRequest({dir / "a"}, dir / "no/such/out.qex"), ui).status.done());
     EXPECT_EQ(std::vector<std::string>{"Error creating " + (dir / "no/such/out.qex")}, ui.texts());
 }
 
@@ -485,7 +489,7 @@ TEST(EncryptChecks, PlaintextOf4GiBIsRefusedBeforeAnythingIsWritten) {
         GTEST_SKIP() << "no sparse files here";
     RecordingInteraction ui;
     ui.queueNewPassword(kPassword);
-    EXPECT_FALSE(Encrypt(FileRequest({dir / "huge"}, dir / "out.qex"), ui).completed);
+    EXPECT_FALSE(Encrypt(FileRequest({dir / "huge"}, dir / "out.qex"), ui).status.done());
     EXPECT_EQ(
         std::vector<std::string>{(dir / "huge") +
                                  " is 4 GB or larger.\rA QEX file cannot hold files of that size."},
@@ -505,8 +509,8 @@ TEST(EncryptCancel, CancelLeavesNoOutputAndKeepsTheOldTarget) {
         EncryptRequest r = FileRequest({dir / "big"}, dir / "out.qex");
         r.target = target;
         EncryptResult result = Encrypt(r, ui);
-        EXPECT_EQ(EncryptOutcome::Cancelled, result.outcome);
-        EXPECT_FALSE(result.completed);
+        EXPECT_EQ(RunEnd::Cancelled, result.status.end);
+        EXPECT_FALSE(result.status.done());
         EXPECT_EQ(std::vector<std::string>{"Encryption cancelled"}, ui.texts());
         Bytes kept = ReadBytes(dir / "out.qex");
         EXPECT_EQ("previous content", std::string(kept.begin(), kept.end()));
@@ -536,9 +540,35 @@ TEST(EncryptCancel, UnreadableListedFileStopsTheRunAndNamesIt) {
     ui.victim = dir / "b";
     ui.queueNewPassword(kPassword);
     EncryptResult result = Encrypt(FileRequest({dir / "a", dir / "b"}, dir / "out.qex"), ui);
-    EXPECT_EQ(EncryptOutcome::Stopped, result.outcome);
+    EXPECT_EQ(RunEnd::SourceError, result.status.end);
+    EXPECT_EQ(dir / "b", result.status.path);
+    EXPECT_EQ(std::strerror(ENOENT), result.status.reason);
     EXPECT_EQ(std::vector<std::string>{"Error opening " + (dir / "b")}, ui.texts());
     EXPECT_EQ(std::vector<std::string>{"a"}, dir.listing());
+}
+
+TEST(EncryptCancel, WriteErrorNamesTheOutputAndTheSystemReason) {
+    TempDir dir;
+    WriteBytes(dir / "big", PatternBytes(100000, 5));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child may not write past 4 KiB, so the container's data comes out short.
+    const auto limitedRun = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        RecordingInteraction ui;
+        ui.queueNewPassword(kPassword);
+        const EncryptResult result = Encrypt(FileRequest({dir / "big"}, dir / "out.qex"), ui);
+        const bool reported =
+            result.status.end == RunEnd::WriteError && result.status.path == dir / "out.qex" &&
+            result.status.reason == std::strerror(EFBIG) &&
+            ui.texts() == std::vector<std::string>{"Write error, disk may be full.",
+                                                   "Encryption cancelled"} &&
+            ui.messages[0].topic == Topic::WriteError;
+        std::exit(reported ? 0 : 1);
+    };
+    EXPECT_EXIT(limitedRun(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(std::vector<std::string>{"big"}, dir.listing()) << "no output left behind";
 }
 
 TEST(EncryptAscii, SplitQuestionThenPiecesThatDecryptAcrossTheirBoundaries) {
@@ -554,7 +584,7 @@ TEST(EncryptAscii, SplitQuestionThenPiecesThatDecryptAcrossTheirBoundaries) {
     EncryptRequest r = FileRequest({dir / "a.bin", dir / "b.bin"}, dir / "out.qex", Algorithm::Pc1);
     r.target = EncryptTarget::AsciiFile;
     EncryptResult result = Encrypt(r, ui);
-    ASSERT_TRUE(result.completed);
+    ASSERT_TRUE(result.status.done());
     // 20-byte header: 1 line; per entry 2 lines for L and its 48-byte header, and
     // ceil((8 + padded data) / 48) lines.
     uint32_t lines = 1 + (2 + (8 + 2000 + 47) / 48) + (2 + (8 + 1504 + 47) / 48);
@@ -585,7 +615,7 @@ TEST(EncryptAscii, SplitQuestionThenPiecesThatDecryptAcrossTheirBoundaries) {
         got.insert(got.end(), d, d + n);
         return true;
     };
-    EXPECT_TRUE(engine.Decrypt(request).completed);
+    EXPECT_TRUE(engine.Decrypt(request).status.done());
     EXPECT_EQ(b, got);
 }
 
@@ -660,7 +690,7 @@ TEST(EncryptPublicKey, KeyBlocksAndSignatureLandWhereTheLayoutSays) {
     r.publicKey = &wrapper;
     r.signer = &signer;
     r.compress = true;
-    ASSERT_TRUE(Encrypt(r, ui).completed);
+    ASSERT_TRUE(Encrypt(r, ui).status.done());
     Bytes all = a;
     all.insert(all.end(), b.begin(), b.end());
     EXPECT_EQ(all, signer.seen) << "the signer sees every plaintext byte once, before compression";
@@ -708,7 +738,7 @@ TEST(EncryptPublicKey, KeyBlocksAndSignatureLandWhereTheLayoutSays) {
     request.directory = dir / "";
     std::filesystem::create_directory(dir / "out");
     request.directory = dir / "out";
-    ASSERT_TRUE(engine.Decrypt(request).completed) << ::testing::PrintToString(dui.texts());
+    ASSERT_TRUE(engine.Decrypt(request).status.done()) << ::testing::PrintToString(dui.texts());
     ASSERT_EQ(2u, unlocker.seen.recipients.size());
     ASSERT_EQ(1u, unlocker.seen.trustees.size());
     EXPECT_EQ(2, unlocker.seen.trustees[0].sizeCode);

@@ -84,7 +84,7 @@ class PublicKeyContainers : public ::testing::Test {
         testing::RecordingInteraction ui;
         GeneralRandom general(1234);
         EncryptResult result = RunEncryption(request, ui, general);
-        EXPECT_EQ(result.outcome, EncryptOutcome::Completed);
+        EXPECT_TRUE(result.status.done());
         encryptUi_ = ui;
         return out;
     }

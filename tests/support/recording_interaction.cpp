@@ -2,8 +2,14 @@
 
 namespace sarvel::testing {
 
-Reply RecordingInteraction::message(Box box, std::string_view text, Buttons buttons) {
-    messages.push_back({box, std::string(text), buttons});
+Reply RecordingInteraction::message(Topic topic, Box box, std::string_view text, Buttons buttons) {
+    messages.push_back({topic, box, std::string(text), buttons});
+    if (auto scripted = answers.find(topic);
+        scripted != answers.end() && !scripted->second.empty()) {
+        Reply reply = scripted->second.front();
+        scripted->second.pop_front();
+        return reply;
+    }
     if (!replies.empty()) {
         Reply reply = replies.front();
         replies.pop_front();
@@ -67,6 +73,14 @@ void RecordingInteraction::queueNewPassword(std::string_view password, bool case
     answer.password.assign(password);
     answer.caseSensitive = caseSensitive;
     newPasswords.emplace_back(std::move(answer));
+}
+
+std::vector<RecordedMessage> RecordingInteraction::messagesAbout(Topic topic) const {
+    std::vector<RecordedMessage> out;
+    for (const auto& m : messages) {
+        if (m.topic == topic) out.push_back(m);
+    }
+    return out;
 }
 
 std::vector<std::string> RecordingInteraction::texts() const {

@@ -1,9 +1,10 @@
 #pragma once
-// A scripted Interaction for tests: answers questions from queues, records every message
-// with its box kind and buttons, and can cancel a progress window after a given number of
-// updates.
+// A scripted Interaction for tests: answers questions by their topic or from a queue, records
+// every message with its topic, box kind and buttons, and can cancel a progress window after a
+// given number of updates.
 
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace sarvel::testing {
 
 struct RecordedMessage {
+    Topic topic;
     Box box;
     std::string text;
     Buttons buttons;
@@ -20,8 +22,10 @@ struct RecordedMessage {
 
 class RecordingInteraction : public Interaction {
   public:
-    // Scripted answers, taken front first. When a queue is empty: message boxes answer Ok
-    // for Buttons::Ok, otherwise Yes/Ok as fits; prompts answer "cancelled".
+    // Scripted answers, taken front first. A box whose topic has answers in `answers` takes the
+    // next of those; any other box takes the next of `replies`. When both are empty: message
+    // boxes answer Ok for Buttons::Ok, otherwise Yes/Ok as fits; prompts answer "cancelled".
+    std::map<Topic, std::deque<Reply>> answers;
     std::deque<Reply> replies;
     std::deque<std::optional<NewPassword>> newPasswords;
     std::deque<std::optional<std::string>> passwords;
@@ -38,7 +42,8 @@ class RecordingInteraction : public Interaction {
     std::vector<std::string> passwordCaptions;
     int pausedMilliseconds = 0;
 
-    Reply message(Box box, std::string_view text, Buttons buttons) override;
+    using Interaction::message;
+    Reply message(Topic topic, Box box, std::string_view text, Buttons buttons) override;
     bool progress(const Progress& state) override;
     void progressEnd() override;
     void pause(int milliseconds) override { pausedMilliseconds += milliseconds; }
@@ -49,6 +54,9 @@ class RecordingInteraction : public Interaction {
     std::optional<int> askSplitPieces(int maxPieces, uint32_t dataLines) override;
 
     // Convenience for scripts.
+    void answer(Topic topic, Reply reply) { answers[topic].push_back(reply); }
+    // The messages of one topic, in order.
+    std::vector<RecordedMessage> messagesAbout(Topic topic) const;
     void queueNewPassword(std::string_view password, bool caseSensitive = true);
     void queuePassword(std::string_view password) { passwords.emplace_back(std::string(password)); }
     std::vector<std::string> texts() const;

@@ -70,7 +70,7 @@ QtInteraction::~QtInteraction() {
     }
 }
 
-Reply QtInteraction::message(Box box, std::string_view text, Buttons buttons) {
+Reply QtInteraction::message(Topic, Box box, std::string_view text, Buttons buttons) {
     QMessageBox dialog(BoxIcon(box), BoxCaption(box), MessageText(text), QMessageBox::NoButton,
                        mainWindow_);
     QAbstractButton* all = nullptr;

@@ -37,7 +37,8 @@ class QtInteraction : public Interaction {
     // The window that is disabled while a progress window is up and owns the dialogs.
     void setMainWindow(QWidget* mainWindow) { mainWindow_ = mainWindow; }
 
-    Reply message(Box box, std::string_view text, Buttons buttons = Buttons::Ok) override;
+    using Interaction::message;
+    Reply message(Topic topic, Box box, std::string_view text, Buttons buttons) override;
     bool progress(const Progress& state) override;
     void progressEnd() override;
     void pause(int milliseconds) override;
