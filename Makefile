@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench sanitize fuzz clean
+.PHONY: all deps configure build run test bench sanitize fuzz clang-check clean
 
 all: build
 
@@ -30,6 +30,13 @@ test: build
 sanitize:
 	@$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DSARVEL_SANITIZE=ON -DSARVEL_WERROR=ON $(CMAKE_ARGS)"
 
+# The whole tree built with clang as well, whose warnings (unused private fields among
+# them) are errors too.
+clang-check:
+	@test -f build-clang/build.ninja || CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja \
+	    -DCMAKE_BUILD_TYPE=Debug -DSARVEL_WERROR=ON $(CMAKE_ARGS)
+	@cmake --build build-clang -j $(JOBS)
+
 bench:
 	@tools/install-deps.sh --bench
 	@test -f build-bench/build.ninja || cmake -S . -B build-bench -G Ninja \
@@ -43,4 +50,4 @@ fuzz:
 	@cmake --build build-fuzz -j $(JOBS)
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-bench build-fuzz build-clang

@@ -268,14 +268,6 @@ std::optional<std::string> TerminalInteraction::chooseDirectory(std::string_view
 }
 
 std::optional<int> TerminalInteraction::askSplitPieces(int maxPieces, uint32_t dataLines) {
-    if (options_.splitPieces) {
-        const int pieces = *options_.splitPieces;
-        if (pieces >= 2 && pieces <= maxPieces) return pieces;
-        message(Box::Error, "cannot split into " + std::to_string(pieces) +
-                                " files: " + std::to_string(dataLines) +
-                                " armour lines allow 2 to " + std::to_string(maxPieces));
-        return std::nullopt;
-    }
     clearProgressLine();
     const std::string question = "Number of files (2-" + std::to_string(maxPieces) + "): ";
     for (;;) {

@@ -30,8 +30,6 @@ struct TerminalOptions {
     std::string directory = ".";
     // Leave out information messages (results such as "3 files decrypted.").
     bool quiet = false;
-    // The answer of the split dialog; nothing: ask on the terminal.
-    std::optional<int> splitPieces;
 };
 
 class TerminalInteraction : public Interaction {

@@ -94,7 +94,6 @@ class ArmourSource : public ByteSource {
     std::string currentName() const override {
         return reader_->PieceName().empty() ? std::string() : FileNameOf(reader_->PieceName());
     }
-    ArmourReader& reader() { return *reader_; }
 
   private:
     std::unique_ptr<ArmourReader> reader_;

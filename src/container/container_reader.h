@@ -12,7 +12,8 @@
 
 #include "container/armour_reader.h"
 #include "container/container_format.h"
-#include "container/decrypt_engine.h"
+#include "container/entry_listing.h"
+#include "container/open_request.h"
 #include "container/public_key_hooks.h"
 #include "crypto/stream_cipher.h"
 #include "platform/interaction.h"

@@ -1,28 +1,23 @@
 #include "container/decrypt_engine.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "container/container_reader.h"
 #include "container/dos_time.h"
 #include "container/entry_name.h"
 #include "container/lzss.h"
+#include "container/run_messages.h"
 #include "crypto/crc32.h"
 #include "platform/atomic_file.h"
 #include "platform/file_paths.h"
+#include "platform/percent.h"
 
 namespace sarvel {
 
 namespace {
-
-constexpr const char* kWriteError = "Write error, disk may be full.";
-
-int percent(uint64_t done, uint64_t total) {
-    if (total == 0) return 0;
-    uint64_t p = (done * 100 + total / 2) / total;
-    return static_cast<int>(p > 100 ? 100 : p);
-}
 
 // Collects emitted plaintext as editor lines: LF ends a line, a CR right before it goes too.
 class LineCollector {
@@ -82,6 +77,13 @@ class DecryptionRun {
                                                                : reader_.sourceName();
     }
     EntryOutcome decryptEntry(size_t index);
+    std::optional<EntryOutcome> chooseOutput(size_t index, const EntryHeader& header,
+                                             std::string& path);
+    EntryOutcome writeData(const EntryHeader& header, const std::string& path);
+    EntryOutcome deliver(const EntryHeader& header);
+    // Plaintext goes to files in the destination folder (not to a sink, the editor or the
+    // clipboard).
+    bool toDisk() const { return !request_.sink && request_.target == DecryptTarget::Disk; }
     bool emitData(const EntryHeader& header);
     bool emit(const uint8_t* data, size_t length);
     bool tick();
@@ -116,8 +118,8 @@ bool DecryptionRun::tick() {
     p.window = ProgressWindow::Gauge;
     p.caption = caption_;
     p.line = name_;
-    p.current = percent(doneEntry_, entrySize_);
-    p.overall = percent(doneAll_, total_);
+    p.current = Percent(doneEntry_, entrySize_);
+    p.overall = Percent(doneAll_, total_);
     if (!ui_.progress(p)) state_.stop(RunEnd::Cancelled);
     return state_.running();
 }
@@ -130,7 +132,7 @@ bool DecryptionRun::emit(const uint8_t* data, size_t length) {
     if (request_.sink || toFile) {
         if (!(toFile ? file_.write(data, length) : request_.sink(data, length))) {
             state_.fail(RunEnd::WriteError, outputPath_, errno != 0 ? errno : EIO);
-            ui_.message(Topic::WriteError, Box::Error, kWriteError, Buttons::Ok);
+            ShowWriteError(ui_);
             return false;
         }
     } else {
@@ -185,53 +187,64 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
         return EntryOutcome::Stopped;
     }
     if (reader_.isSplit()) caption_ = "Decrypting from " + reader_.currentPieceName();
+    std::string path;
+    if (std::optional<EntryOutcome> passed = chooseOutput(index, header, path)) {
+        if (*passed == EntryOutcome::Skipped)
+            total_ -= std::min<uint64_t>(total_, header.plainSize);
+        return *passed;
+    }
+    if (EntryOutcome written = writeData(header, path); written != EntryOutcome::Done) {
+        return written;
+    }
+    return deliver(header);
+}
+
+// The entry's name and, on disk, its path and the overwrite question. Returns how the entry
+// ends when it goes no further (Skipped: passed over; the run goes on).
+std::optional<DecryptionRun::EntryOutcome> DecryptionRun::chooseOutput(size_t index,
+                                                                       const EntryHeader& header,
+                                                                       std::string& path) {
     const std::string& stored = header.longName.empty() ? header.shortName : header.longName;
     std::optional<std::string> safe = SafeEntryFileName(stored);
-    bool textTarget = !request_.sink && request_.target != DecryptTarget::Disk;
-    if (!safe && !request_.sink && !textTarget) {
+    if (!safe && toDisk()) {
         ui_.message(Box::Warning,
                     "Entry " + std::to_string(index + 1) +
                         " has no usable file name; it was not decrypted.",
                     Buttons::Ok);
         ++result_.unusableEntries;
-        total_ -= std::min<uint64_t>(total_, header.plainSize);
         return EntryOutcome::Skipped;
     }
     name_ = safe ? *safe : std::string(kTextEntryName);
     if (header.compression > 1) {
         ui_.message(Box::Error, "Unknown compression method for " + name_, Buttons::Ok);
         ++result_.unusableEntries;
-        total_ -= std::min<uint64_t>(total_, header.plainSize);
         return EntryOutcome::Skipped;
     }
-    std::string path;
-    if (!request_.sink && request_.target == DecryptTarget::Disk) {
-        path = JoinPath(result_.directory, name_);
-        if (FileExists(path)) {
-            if (reader_.request().source == DecryptSource::File &&
-                SameFile(path, reader_.request().path)) {
-                ui_.message(Box::Error,
-                            "Cannot write " + path + ":\rit is the QEX file being read.",
-                            Buttons::Ok);
-                state_.stop(RunEnd::Stopped);
-                return EntryOutcome::Stopped;
-            }
-            if (!overwriteAll_) {
-                Reply reply =
-                    ui_.message(Topic::Overwrite, Box::Confirmation,
-                                name_ + " already exists.  Overwrite?", Buttons::YesNoCancelAll);
-                if (reply == Reply::Cancel) {
-                    state_.stop(RunEnd::Cancelled);
-                    return EntryOutcome::Interrupted;
-                }
-                if (reply == Reply::No) {
-                    total_ -= std::min<uint64_t>(total_, header.plainSize);
-                    return EntryOutcome::Skipped;
-                }
-                if (reply == Reply::All) overwriteAll_ = true;
-            }
-        }
+    if (!toDisk()) return std::nullopt;
+    path = JoinPath(result_.directory, name_);
+    if (!FileExists(path)) return std::nullopt;
+    if (reader_.request().source == DecryptSource::File && SameFile(path, reader_.request().path)) {
+        ui_.message(Box::Error, "Cannot write " + path + ":\rit is the QEX file being read.",
+                    Buttons::Ok);
+        state_.stop(RunEnd::Stopped);
+        return EntryOutcome::Stopped;
     }
+    if (overwriteAll_) return std::nullopt;
+    Reply reply = ui_.message(Topic::Overwrite, Box::Confirmation,
+                              name_ + " already exists.  Overwrite?", Buttons::YesNoCancelAll);
+    if (reply == Reply::Cancel) {
+        state_.stop(RunEnd::Cancelled);
+        return EntryOutcome::Interrupted;
+    }
+    if (reply == Reply::No) return EntryOutcome::Skipped;
+    if (reply == Reply::All) overwriteAll_ = true;
+    return std::nullopt;
+}
+
+// The data stream into the file at path (put in place only when complete), the sink or the
+// text lines. Done when all of it came through.
+DecryptionRun::EntryOutcome DecryptionRun::writeData(const EntryHeader& header,
+                                                     const std::string& path) {
     if (!reader_.startData(header.storedSize)) {
         state_.fail(RunEnd::SourceError, sourcePath());
         return EntryOutcome::Stopped;
@@ -251,26 +264,27 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
     reader_.endSection();
     crc_ = ~crc_;
     if (!path.empty()) {
-        if (ok) {
+        if (!ok) {
+            file_.discard();
+        } else {
             file_.setModificationTime(static_cast<int64_t>(FromDosDateTime(header.dosDateTime)));
             if (!file_.commit()) {
                 state_.fail(RunEnd::WriteError, path, errno);
                 ui_.message(Box::Error, "Error creating " + name_, Buttons::Ok);
                 return EntryOutcome::Stopped;
             }
-        } else {
-            file_.discard();
         }
     }
-    if (!ok) {
-        // Data that does not expand ends the entry without a word of its own.
-        if (state_.running()) {
-            state_.fail(RunEnd::SourceError, sourcePath());
-            return EntryOutcome::Stopped;
-        }
-        return EntryOutcome::Interrupted;
-    }
-    if (textTarget) {
+    if (ok) return EntryOutcome::Done;
+    // Data that does not expand ends the entry without a word of its own.
+    if (!state_.running()) return EntryOutcome::Interrupted;
+    state_.fail(RunEnd::SourceError, sourcePath());
+    return EntryOutcome::Stopped;
+}
+
+// A text entry goes to the editor or the clipboard; then the entry counts and its CRC is told.
+DecryptionRun::EntryOutcome DecryptionRun::deliver(const EntryHeader& header) {
+    if (!request_.sink && request_.target != DecryptTarget::Disk) {
         result_.textLines = lines_.finish();
         result_.outputName = name_;
         if (request_.deliverText && !request_.deliverText(result_.textLines, name_)) {
@@ -377,28 +391,6 @@ DecryptResult DecryptionRun::run() {
 }
 
 }  // namespace
-
-std::string FormatListLine(const EntryHeader& header) {
-    std::string name = header.longName;
-    if (name.empty()) {
-        name = header.shortName;
-        for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    if (name.size() < 20) name.append(20 - name.size(), ' ');
-    int64_t plain = header.plainSize;
-    int64_t ratio =
-        plain == 0 ? 0 : (plain - static_cast<int64_t>(header.storedSize)) * 100 / plain;
-    char size[16];
-    std::snprintf(size, sizeof size, "%8lld", static_cast<long long>(plain));
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(header.crc));
-    std::string line = name + size + " " + (ratio < 10 ? " " : "") + std::to_string(ratio) + "% " +
-                       FormatListDateTime(header.dosDateTime) + " " + crc;
-    return line;
-}
 
 DecryptEngine::DecryptEngine(Interaction& ui) : ui_(ui) {}
 DecryptEngine::~DecryptEngine() = default;

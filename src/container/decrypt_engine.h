@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "container/container_format.h"
+#include "container/entry_listing.h"
+#include "container/open_request.h"
 #include "container/public_key_hooks.h"
 #include "container/signature_hooks.h"
 #include "platform/interaction.h"
@@ -19,32 +21,7 @@
 
 namespace sarvel {
 
-enum class DecryptSource { File = 0, Editor = 1, Clipboard = 2 };
 enum class DecryptTarget { Disk = 0, Editor = 1, Clipboard = 2 };
-
-struct OpenRequest {
-    DecryptSource source = DecryptSource::File;
-    std::string path;                    // File: the container (".P01" opens a split set)
-    std::vector<std::string> textLines;  // Editor / Clipboard: the text, one element per line
-    // File: where the container starts inside the file (a self-extracting file's stub
-    // length); positions inside the container still count from the file's first byte.
-    uint64_t startOffset = 0;
-};
-
-// One row of the entry list.
-struct ListedEntry {
-    EntryHeader header;
-    std::string listLine;  // the fixed-pitch line of the Decrypt page
-};
-
-// What the Info box of the Decrypt page shows about the open container.
-struct ContainerInfo {
-    std::string fileCountLabel;  // "3 files in name.qex"
-    std::string algorithmLabel;  // "160-bit Blowfish"
-    std::string formatLabel;     // "Binary format", "ASCII format", "... (split)"
-    std::string keyLabel;        // "Public Key" / "Private Key"
-    std::string signatureLabel;  // "Sig: +0123ABCD" / "Not signed"
-};
 
 struct DecryptRequest {
     std::vector<size_t> selected;  // indexes into entries(), any order; decrypted in list order
@@ -116,8 +93,5 @@ class DecryptEngine {
     std::vector<ListedEntry> entries_;
     bool completed_ = false;
 };
-
-// The list line: name padded to 20, size padded to 8, ratio, "mm-dd-yy hh:nna/p", CRC.
-std::string FormatListLine(const EntryHeader& header);
 
 }  // namespace sarvel

@@ -1,31 +1,25 @@
 #include "container/encrypt_engine.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <memory>
+#include <optional>
 
 #include "container/container_format.h"
-#include "container/container_output.h"
 #include "container/dos_time.h"
-#include "container/lzss.h"
+#include "container/encrypt_after_run.h"
+#include "container/encrypt_output.h"
+#include "container/entry_writer.h"
+#include "container/plaintext_reader.h"
+#include "container/run_messages.h"
 #include "container/sfx_builder.h"
-#include "container/split_file.h"
-#include "crypto/crc32.h"
 #include "crypto/stream_cipher.h"
-#include "platform/atomic_file.h"
 #include "platform/file_paths.h"
-#include "wipe/file_wipe.h"
 
 namespace sarvel {
 
 namespace {
-
-constexpr const char* kWriteError = "Write error, disk may be full.";
 
 bool isFileTarget(EncryptTarget target) {
     return target == EncryptTarget::BinaryFile || target == EncryptTarget::AsciiFile ||
@@ -36,91 +30,9 @@ bool isTextSource(EncryptSource source) {
     return source != EncryptSource::FileList;
 }
 
-// The text lines that count: trailing empty lines are dropped, but one line always stays.
-size_t countedLines(const std::vector<std::string>& lines) {
-    size_t n = lines.size();
-    while (n > 1 && lines[n - 1].empty()) --n;
-    return n == 0 ? 1 : n;
-}
-
-uint64_t textSize(const std::vector<std::string>& lines) {
-    size_t n = countedLines(lines);
-    uint64_t size = 0;
-    for (size_t i = 0; i < n; ++i) size += (i < lines.size() ? lines[i].size() : 0) + 2;
-    return size;
-}
-
 std::string plural(uint64_t count, const char* word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
-
-int percent(uint64_t done, uint64_t total) {
-    if (total == 0) return 0;
-    uint64_t p = (done * 100 + total / 2) / total;
-    return static_cast<int>(p > 100 ? 100 : p);
-}
-
-// Hands out a plaintext as 8192-byte chunks: every chunk is full except the last.
-class PlaintextReader {
-  public:
-    virtual ~PlaintextReader() = default;
-    // Returns the count placed in buffer (0 = end); -1 on a read error.
-    virtual ptrdiff_t next(uint8_t* buffer) = 0;
-};
-
-class FileReader : public PlaintextReader {
-  public:
-    explicit FileReader(int fd) : fd_(fd) {}
-    ~FileReader() override { ::close(fd_); }
-    ptrdiff_t next(uint8_t* buffer) override {
-        size_t filled = 0;
-        while (filled < kChunkSize) {
-            ssize_t n = ::read(fd_, buffer + filled, kChunkSize - filled);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return -1;
-            if (n == 0) break;
-            filled += static_cast<size_t>(n);
-        }
-        return static_cast<ptrdiff_t>(filled);
-    }
-
-  private:
-    int fd_;
-};
-
-// The text as one stream of its lines, each followed by CR LF.
-class TextReader : public PlaintextReader {
-  public:
-    explicit TextReader(const std::vector<std::string>& lines)
-        : lines_(lines), count_(countedLines(lines)) {}
-    ptrdiff_t next(uint8_t* buffer) override {
-        size_t filled = 0;
-        while (filled < kChunkSize && line_ < count_) {
-            std::string_view text =
-                line_ < lines_.size() ? std::string_view(lines_[line_]) : std::string_view();
-            size_t total = text.size() + 2;
-            size_t take = std::min(kChunkSize - filled, total - offset_);
-            for (size_t i = 0; i < take; ++i) {
-                size_t at = offset_ + i;
-                buffer[filled + i] = at < text.size() ? static_cast<uint8_t>(text[at])
-                                                      : (at == text.size() ? '\r' : '\n');
-            }
-            filled += take;
-            offset_ += take;
-            if (offset_ == total) {
-                ++line_;
-                offset_ = 0;
-            }
-        }
-        return static_cast<ptrdiff_t>(filled);
-    }
-
-  private:
-    const std::vector<std::string>& lines_;
-    size_t count_;
-    size_t line_ = 0;
-    size_t offset_ = 0;
-};
 
 // Writes key blocks as the public-key run produces them.
 class KeyBlockWriter : public KeyBlockSink {
@@ -132,7 +44,7 @@ class KeyBlockWriter : public KeyBlockSink {
         std::vector<uint8_t> bytes = EncodeKeyBlock(block, algorithm_);
         if (!out_.write(bytes.data(), bytes.size())) {
             error_ = errno != 0 ? errno : EIO;
-            ui_.message(Topic::WriteError, Box::Error, kWriteError, Buttons::Ok);
+            ShowWriteError(ui_);
             return false;
         }
         ++written_;
@@ -150,21 +62,12 @@ class KeyBlockWriter : public KeyBlockSink {
     size_t written_ = 0;
 };
 
-struct EntrySource {
-    std::string path;  // empty for text
-    std::string longName;
-    std::string shortName;
-    uint32_t dosDateTime = 0;
-};
-
+// One encryption: the checks, the key set-up, then the container through its output, entry by
+// entry, and the steps after it.
 class EncryptionRun {
   public:
     EncryptionRun(const EncryptRequest& request, Interaction& ui, GeneralRandom& random)
         : request_(request), ui_(ui), random_(random) {}
-    ~EncryptionRun() {
-        secureZero(dataBuffer_, sizeof dataBuffer_);
-        secureZero(cipherBuffer_, sizeof cipherBuffer_);
-    }
     EncryptionRun(const EncryptionRun&) = delete;
     EncryptionRun& operator=(const EncryptionRun&) = delete;
 
@@ -174,22 +77,8 @@ class EncryptionRun {
     bool checkSizes();
     bool checkOutputIsNoInput();
     bool prepareKey();
-    bool openOutput();
-    bool writeKeyBlocks();
-    bool writeEntries();
-    bool writeEntry(const EntrySource& source, bool compress, bool feedSigner, bool& redo);
-    bool pumpData(PlaintextReader& reader, bool compress, bool feedSigner, uint64_t plainSize,
-                  uint64_t& read, uint32_t& crc);
-    bool writeDataBlock(uint8_t* block, size_t count);
-    bool writeOrFail(const uint8_t* data, size_t length);
-    bool writeFailed();
-    // The output as a user would name it: the file, or "Editor" / "Clipboard".
-    const std::string& outputName() const {
-        return isFileTarget(request_.target) ? request_.outputPath : displayName_;
-    }
-    bool progressTick(uint64_t entryRead, uint64_t entrySize);
-    void finishOutput(bool keep);
-    void afterSuccess(EncryptResult& result);
+    bool writeKeyBlocks(EncryptOutput& output);
+    bool writeEntries(EncryptOutput& output);
     std::vector<EntrySource> entrySources() const;
     uint8_t typeCode() const {
         return request_.publicKey ? PublicKeyTypeCode(request_.algorithm)
@@ -206,22 +95,8 @@ class EncryptionRun {
     std::array<uint8_t, kPasswordHeaderSize> passwordHeader_{};
     std::array<uint8_t, kPublicKeyHeaderSize> publicHeader_{};
     SessionKey sessionKey_;
-    bool caseSensitive_ = true;
-
-    AtomicFile file_;
-    std::vector<std::string> lines_;
-    std::unique_ptr<ContainerOutput> out_;
-    OutputMark signatureMark_;
-
     RunState state_;
     uint64_t totalSize_ = 0;
-    uint64_t totalRead_ = 0;
-    uint32_t storedBytes_ = 0;
-    uint64_t storedCount_ = 0;
-    std::string currentName_;
-    std::string currentPath_;
-    uint8_t dataBuffer_[kChunkSize] = {};
-    uint8_t cipherBuffer_[kChunkSize] = {};
 };
 
 std::vector<EntrySource> EncryptionRun::entrySources() const {
@@ -258,10 +133,7 @@ bool EncryptionRun::checkSizes() {
             }
             if (facts->size > kMaxPlaintextSize) {
                 state_.fail(RunEnd::TooLarge, path);
-                ui_.message(
-                    Box::Error,
-                    path + " is 4 GB or larger.\rA QEX file cannot hold files of that size.",
-                    Buttons::Ok);
+                ui_.message(Box::Error, FileTooLargeText(path));
                 return false;
             }
             totalSize_ += facts->size;
@@ -269,7 +141,7 @@ bool EncryptionRun::checkSizes() {
                              PaddedDataLength(static_cast<uint32_t>(facts->size));
         }
     } else {
-        totalSize_ = textSize(request_.textLines);
+        totalSize_ = TextPlaintextSize(request_.textLines);
         if (totalSize_ > kMaxPlaintextSize) {
             state_.fail(RunEnd::TooLarge, displayName_);
             ui_.message(Box::Error,
@@ -287,10 +159,7 @@ bool EncryptionRun::checkSizes() {
                   request_.target == EncryptTarget::SelfExtract;
     if (binary && request_.source == EncryptSource::FileList && containerSize > kMaxPlaintextSize) {
         state_.fail(RunEnd::TooLarge, request_.outputPath);
-        ui_.message(Box::Error,
-                    "The QEX file would be 4 GB or larger, which the format cannot describe.\r"
-                    "Encrypt fewer files at a time.",
-                    Buttons::Ok);
+        ShowContainerTooLarge(ui_);
         return false;
     }
     return true;
@@ -360,262 +229,38 @@ bool EncryptionRun::prepareKey() {
     return true;
 }
 
-bool EncryptionRun::openOutput() {
-    switch (request_.target) {
-        case EncryptTarget::Editor:
-        case EncryptTarget::Clipboard:
-            out_ = MakeArmourLinesOutput(lines_, random_, "MESSAGE.QEX", typeCode());
-            return true;
-        default:
-            break;
-    }
-    if (!file_.open(request_.outputPath)) {
-        state_.fail(RunEnd::WriteError, request_.outputPath, errno);
-        ui_.message(Box::Error, "Error creating " + request_.outputPath, Buttons::Ok);
-        return false;
-    }
-    if (request_.target == EncryptTarget::SelfExtract) {
-        std::string stub =
-            request_.stubPath.empty() ? DefaultStubPath(request_.algorithm) : request_.stubPath;
-        if (RunStatus copied = CopyStub(stub, file_, ui_); !copied.done()) {
-            state_.stop(std::move(copied));
-            file_.discard();
-            return false;
-        }
-    }
-    if (request_.target == EncryptTarget::AsciiFile) {
-        bool ok = false;
-        out_ = MakeArmourFileOutput(file_, random_, displayName_, typeCode(), ok);
-        if (!ok) {
-            writeFailed();
-            file_.discard();
-            return false;
-        }
-        return true;
-    }
-    out_ = MakeBinaryOutput(file_);
-    uint8_t start[5] = {'Q', 'E', 'X', 'X', typeCode()};
-    if (!out_->write(start, sizeof start)) {
-        writeFailed();
-        file_.discard();
-        return false;
-    }
-    return true;
-}
-
-bool EncryptionRun::writeOrFail(const uint8_t* data, size_t length) {
-    if (!state_.running()) return false;
-    if (out_->write(data, length)) return true;
-    return writeFailed();
-}
-
 // The key blocks of a public-key run, which come from the key subsystem. When it does not
 // deliver them all, the run ends here with its own notice.
-bool EncryptionRun::writeKeyBlocks() {
-    KeyBlockWriter sink(*out_, request_.algorithm, ui_);
+bool EncryptionRun::writeKeyBlocks(EncryptOutput& output) {
+    KeyBlockWriter sink(output.stream(), request_.algorithm, ui_);
     bool ok = request_.publicKey->writeKeyBlocks(request_.algorithm, sessionKey_, sink, ui_);
     size_t expected = static_cast<size_t>(request_.publicKey->recipientCount()) +
                       request_.publicKey->trusteeCount();
     if (ok && sink.written() == expected) return true;
-    if (sink.failed()) state_.fail(RunEnd::WriteError, outputName(), sink.error());
+    if (sink.failed()) state_.fail(RunEnd::WriteError, output.name(), sink.error());
     state_.stop(RunEnd::Cancelled);
     ui_.progressEnd();
-    finishOutput(false);
+    output.finish(false);
     ui_.message(Box::Information, "Encryption cancelled.", Buttons::Ok);
     return false;
 }
 
-bool EncryptionRun::progressTick(uint64_t entryRead, uint64_t entrySize) {
-    Progress p;
-    p.window = ProgressWindow::Gauge;
-    p.caption = "Encrypting to " + displayName_;
-    p.line = currentName_;
-    p.current = percent(entryRead, entrySize);
-    p.overall = percent(totalRead_, totalSize_);
-    if (!ui_.progress(p)) state_.stop(RunEnd::Cancelled);
-    return state_.running();
-}
-
-bool EncryptionRun::writeDataBlock(uint8_t* block, size_t count) {
-    if (!state_.running()) return false;
-    storedCount_ += count;
-    size_t padded = (count + 7) & ~size_t{7};
-    if (padded > count) drawRandom(block + count, padded - count);
-    cipher_.Encrypt(block, padded);
-    return writeOrFail(block, padded);
-}
-
-// Reads the plaintext, keeps the CRC (and the signer) up to date and sends the data stream,
-// compressed or not, through the cipher into the output.
-bool EncryptionRun::pumpData(PlaintextReader& reader, bool compress, bool feedSigner,
-                             uint64_t plainSize, uint64_t& read, uint32_t& crc) {
-    bool readError = false;
-    int readErrno = 0;
-    bool tooLarge = false;
-    auto pull = [&](uint8_t* buffer) -> size_t {
-        if (!state_.running()) return 0;
-        ptrdiff_t n = reader.next(buffer);
-        if (n < 0) {
-            readError = true;
-            readErrno = errno;
-            return 0;
-        }
-        if (read + static_cast<uint64_t>(n) > kMaxPlaintextSize) {
-            tooLarge = true;
-            return 0;
-        }
-        read += static_cast<uint64_t>(n);
-        totalRead_ += static_cast<uint64_t>(n);
-        crc = Crc32Update(crc, buffer, static_cast<size_t>(n));
-        if (feedSigner && request_.signer) request_.signer->update(buffer, static_cast<size_t>(n));
-        if (n > 0) progressTick(read, plainSize);
-        return static_cast<size_t>(n);
-    };
-    if (compress) {
-        LzssCompressor lzss;
-        lzss.Compress([&](uint8_t* buffer, size_t) { return pull(buffer); },
-                      [&](const uint8_t* buffer, size_t count) {
-                          if (count == 0) return state_.running();
-                          std::memcpy(cipherBuffer_, buffer, count);
-                          return writeDataBlock(cipherBuffer_, count);
-                      });
-    } else {
-        for (;;) {
-            size_t n = pull(dataBuffer_);
-            if (n == 0) break;
-            if (!writeDataBlock(dataBuffer_, n)) break;
-        }
-    }
-    if (readError || tooLarge) {
-        if (readError) {
-            state_.fail(RunEnd::SourceError, currentPath_, readErrno);
-        } else {
-            state_.fail(RunEnd::TooLarge, currentPath_);
-        }
-        std::string message =
-            readError
-                ? "Error reading " + currentPath_
-                : currentPath_ + " is 4 GB or larger.\rA QEX file cannot hold files of that size.";
-        ui_.message(Box::Error, message, Buttons::Ok);
-        return false;
-    }
-    return state_.running();
-}
-
-bool EncryptionRun::writeEntry(const EntrySource& source, bool compress, bool feedSigner,
-                               bool& redo) {
-    redo = false;
-    currentName_ = source.longName;
-    currentPath_ = source.path;
-    std::unique_ptr<PlaintextReader> reader;
-    uint64_t plainSize = 0;
-    EntryHeader header;
-    header.compression = compress ? 1 : 0;
-    header.shortName = source.shortName;
-    header.longName = source.longName;
-    if (source.path.empty()) {
-        reader = std::make_unique<TextReader>(request_.textLines);
-        plainSize = textSize(request_.textLines);
-        header.dosDateTime = source.dosDateTime;
-    } else {
-        int fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
-        std::optional<FileFacts> facts = fd >= 0 ? StatFile(source.path) : std::nullopt;
-        if (fd < 0 || !facts) {
-            state_.fail(RunEnd::SourceError, source.path, errno);
-            if (fd >= 0) ::close(fd);
-            ui_.message(Box::Error, "Error opening " + source.path, Buttons::Ok);
-            return false;
-        }
-        reader = std::make_unique<FileReader>(fd);
-        plainSize = facts->size;
-        header.dosDateTime = ToDosDateTime(facts->modified);
-    }
-    header.plainSize = static_cast<uint32_t>(std::min<uint64_t>(plainSize, kMaxPlaintextSize));
-    if (!progressTick(0, plainSize)) return false;
-
-    // Header part: header IV (encrypted headers), L, the entry header with its sizes, CRC and
-    // next-entry position still 0. It is written again, same length, once they are known.
-    const OutputMark start = out_->mark();
-    uint8_t headerIv[kIvSize] = {};
-    if (request_.encryptHeaders) drawRandom(headerIv, kIvSize);
-    auto headerPart = [&](const EntryHeader& h) {
-        std::vector<uint8_t> plain = EncodeEntryHeader(h);
-        if (request_.encryptHeaders) {
-            cipher_.StartStream(headerIv);
-            cipher_.Encrypt(plain.data(), plain.size());
-        }
-        std::vector<uint8_t> part;
-        if (request_.encryptHeaders) part.insert(part.end(), headerIv, headerIv + kIvSize);
-        uint8_t length[2];
-        PutU16(length, static_cast<uint16_t>(plain.size()));
-        part.insert(part.end(), length, length + 2);
-        part.insert(part.end(), plain.begin(), plain.end());
-        return part;
-    };
-    std::vector<uint8_t> part = headerPart(header);
-    if (!writeOrFail(part.data(), part.size()) || !out_->closeLine()) return writeFailed();
-
-    uint8_t dataIv[kIvSize];
-    drawRandom(dataIv, kIvSize);
-    if (!writeOrFail(dataIv, kIvSize)) return false;
-    cipher_.StartStream(dataIv);
-    storedCount_ = 0;
-    uint64_t read = 0;
-    uint32_t crc = kCrc32Start;
-    if (!pumpData(*reader, compress, feedSigner, plainSize, read, crc)) return false;
-    if (!out_->closeLine()) return writeFailed();
-
-    if (compress && storedCount_ > read) {
-        // Compression did not pay: this entry is written again, stored.
-        if (!out_->cutBack(start)) return writeFailed();
-        redo = true;
-        return true;
-    }
-    header.plainSize = static_cast<uint32_t>(read);
-    header.storedSize = static_cast<uint32_t>(storedCount_);
-    header.crc = ~crc;
-    if (!out_->nextEntryPosition(header.nextEntry)) {
-        state_.fail(RunEnd::TooLarge, outputName());
-        ui_.message(Box::Error,
-                    "The QEX file would be 4 GB or larger, which the format cannot describe.\r"
-                    "Encrypt fewer files at a time.",
-                    Buttons::Ok);
-        return false;
-    }
-    part = headerPart(header);
-    if (!out_->rewrite(start, part.data(), part.size())) return writeFailed();
-    return true;
-}
-
-// Ends the run on a failed write of the output (once; the errno of the failed call is taken
-// as the reason).
-bool EncryptionRun::writeFailed() {
-    const int error = errno != 0 ? errno : EIO;
-    if (state_.running()) {
-        state_.fail(RunEnd::WriteError, outputName(), error);
-        ui_.message(Topic::WriteError, Box::Error, kWriteError, Buttons::Ok);
-    }
-    return false;
-}
-
-bool EncryptionRun::writeEntries() {
-    if (!out_->closeLine()) return writeFailed();
-    progressTick(0, 0);
+// The signature block's place (zeros until the signer is done), then the entries.
+bool EncryptionRun::writeEntries(EncryptOutput& output) {
+    ContainerOutput& out = output.stream();
+    if (!out.closeLine()) return output.failed();
+    EntryWriter entries(request_, output, cipher_, random_, ui_, state_,
+                        "Encrypting to " + displayName_, totalSize_);
+    entries.progressTick(0, 0);
+    OutputMark signatureMark;
     if (request_.signer) {
-        signatureMark_ = out_->mark();
+        signatureMark = out.mark();
         uint8_t zeros[kSignatureBlockSize] = {};
-        if (!writeOrFail(zeros, sizeof zeros) || !out_->closeLine()) return writeFailed();
+        if (!output.write(zeros, sizeof zeros) || !out.closeLine()) return output.failed();
         request_.signer->begin();
     }
     for (const EntrySource& source : entrySources()) {
-        if (!state_.running()) break;
-        uint64_t readBefore = totalRead_;
-        bool redo = false;
-        if (!writeEntry(source, request_.compress, true, redo)) break;
-        if (redo) {
-            totalRead_ = readBefore;
-            if (!writeEntry(source, false, false, redo)) break;
-        }
+        if (!state_.running() || !entries.write(source)) break;
     }
     ui_.pause(250);
     ui_.progressEnd();
@@ -624,82 +269,11 @@ bool EncryptionRun::writeEntries() {
         std::optional<SignatureBlock> block = request_.signer->finish(ui_);
         if (block) {
             auto bytes = EncodeSignatureBlock(*block);
-            if (!out_->rewrite(signatureMark_, bytes.data(), bytes.size())) return writeFailed();
+            if (!out.rewrite(signatureMark, bytes.data(), bytes.size())) return output.failed();
         }
     }
-    if (!out_->finish()) return writeFailed();
+    if (!out.finish()) return output.failed();
     return true;
-}
-
-void EncryptionRun::finishOutput(bool keep) {
-    out_.reset();
-    if (!isFileTarget(request_.target)) {
-        if (!keep) lines_.clear();
-        return;
-    }
-    if (!keep) {
-        file_.discard();
-        return;
-    }
-    if (!file_.commit()) {
-        state_.fail(RunEnd::WriteError, request_.outputPath, errno);
-        ui_.message(Box::Error, "Error creating " + request_.outputPath, Buttons::Ok);
-    }
-}
-
-void EncryptionRun::afterSuccess(EncryptResult& result) {
-    bool textTarget =
-        request_.target == EncryptTarget::Editor || request_.target == EncryptTarget::Clipboard;
-    if (textTarget && request_.deliverText && !request_.deliverText(result.armourLines)) {
-        if (request_.target == EncryptTarget::Clipboard) {
-            ui_.message(Box::Error, "Error placing text onto clipboard.\rFile may be too large.",
-                        Buttons::Ok);
-        }
-        result.armourLines.clear();
-        state_.fail(RunEnd::WriteError, displayName_);
-        return;
-    }
-    ui_.message(Topic::Result, Box::Information, EncryptResultMessage(request_, displayName_),
-                Buttons::Ok);
-    if (request_.target == EncryptTarget::AsciiFile) {
-        uint32_t lines = result.armourDataLines;
-        std::string question = displayName_ + " contains " + std::to_string(uint64_t{lines} * 66) +
-                               " bytes of data.\rWould you like to split it for e-mail delivery?";
-        if (ui_.message(Topic::SplitForMail, Box::Confirmation, question, Buttons::YesNo) ==
-            Reply::Yes) {
-            int most = MaxSplitPieces(lines);
-            std::optional<int> pieces = most >= 2 ? ui_.askSplitPieces(most, lines) : std::nullopt;
-            if (pieces && *pieces >= 2 && *pieces <= most) {
-                SplitArmourFile(request_.outputPath, *pieces, ui_, lines);
-            }
-        }
-    }
-    if (request_.wipePlaintext) {
-        if (request_.source == EncryptSource::FileList) {
-            if (request_.wipeFiles) {
-                request_.wipeFiles(request_.files, ui_);
-            } else {
-                WipeContext context{ui_, random_, WipeSettings{}};
-                context.settings.passes = request_.wipePasses;
-                WipePlaintextFiles(request_.files, context);
-            }
-        } else if (request_.source == EncryptSource::Editor) {
-            if (request_.target == EncryptTarget::Editor) {
-                result.clearEditor = true;
-            } else if (ui_.message(Topic::WipeEditorText, Box::Confirmation,
-                                   "Wipe plaintext from editor?", Buttons::OkCancel) == Reply::Ok) {
-                result.clearEditor = true;
-            }
-        } else {
-            if (request_.target == EncryptTarget::Clipboard) {
-                result.clearClipboard = true;
-            } else if (ui_.message(Topic::WipeClipboardText, Box::Confirmation,
-                                   "Wipe plaintext from clipboard?",
-                                   Buttons::OkCancel) == Reply::Ok) {
-                result.clearClipboard = true;
-            }
-        }
-    }
 }
 
 EncryptResult EncryptionRun::run() {
@@ -716,28 +290,30 @@ EncryptResult EncryptionRun::run() {
             displayName_ = FileNameOf(request_.outputPath);
             break;
     }
-    if (!checkSizes() || !checkOutputIsNoInput() || !prepareKey() || !openOutput()) {
+    EncryptOutput output(request_, displayName_, ui_, state_);
+    if (!checkSizes() || !checkOutputIsNoInput() || !prepareKey() ||
+        !output.open(random_, typeCode())) {
         result.status = state_.status();
         if (result.status.done()) result.status.end = RunEnd::Stopped;
         return result;
     }
     const bool started = request_.publicKey
-                             ? writeOrFail(publicHeader_.data(), publicHeader_.size())
-                             : writeOrFail(passwordHeader_.data(), passwordHeader_.size());
+                             ? output.write(publicHeader_.data(), publicHeader_.size())
+                             : output.write(passwordHeader_.data(), passwordHeader_.size());
     if (!started) {
-        finishOutput(false);
+        output.finish(false);
         ui_.message(Box::Information, "Encryption cancelled", Buttons::Ok);
         result.status = state_.status();
         return result;
     }
-    if (request_.publicKey && !writeKeyBlocks()) {
+    if (request_.publicKey && !writeKeyBlocks(output)) {
         result.status = state_.status();
         return result;
     }
-    bool ok = writeEntries();
+    bool ok = writeEntries(output);
     if (!ok) state_.stop(RunEnd::Cancelled);
-    result.armourDataLines = out_ ? ArmourDataLines(*out_) : 0;
-    finishOutput(ok);
+    result.armourDataLines = output.armourDataLines();
+    output.finish(ok);
     if (!state_.running()) {
         result.status = state_.status();
         if (result.status.end != RunEnd::SourceError && result.status.end != RunEnd::TooLarge) {
@@ -745,8 +321,8 @@ EncryptResult EncryptionRun::run() {
         }
         return result;
     }
-    result.armourLines = std::move(lines_);
-    afterSuccess(result);
+    result.armourLines = output.takeLines();
+    RunAfterEncryption(request_, displayName_, result, ui_, random_, state_);
     result.status = state_.status();
     return result;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "container/container_format.h"
+#include "container/run_messages.h"
 #include "platform/file_paths.h"
 
 namespace sarvel {
@@ -45,8 +46,7 @@ RunStatus CopyStub(const std::string& stubPath, AtomicFile& out, Interaction& ui
         if (n == 0) break;
         if (!out.write(block, static_cast<size_t>(n))) {
             status = RunStatus::Failure(RunEnd::WriteError, out.target(), errno);
-            ui.message(Topic::WriteError, Box::Error, "Write error, disk may be full.",
-                       Buttons::Ok);
+            ShowWriteError(ui);
             break;
         }
     }

@@ -1,10 +1,9 @@
 #pragma once
 // The state that lives for the whole run of the workbench, owned by the shell and handed to
 // whoever needs it: the options record, the two directories, the page settings, the trustee
-// policy, the flags the hot key and the pipelines share, and the two invisible work editors.
+// policy and the flags the hot key and the pipelines share.
 
 #include <string>
-#include <vector>
 
 #include "shell/options.h"
 #include "shell/trustee_policy.h"
@@ -26,9 +25,6 @@ struct Workbench {
     // The two random sources, owned by the program for its whole run.
     GeneralRandom* general = nullptr;
     RandomBytes* pool = nullptr;
-    // The invisible work editors: editor text and clipboard text as lines for the engines.
-    std::vector<std::string> editor2;
-    std::vector<std::string> editor3;
 };
 
 }  // namespace sarvel
