@@ -181,7 +181,8 @@ WipeResult WipeFiles(std::span<const std::string> files, const ListTotals& total
                      WipeSource source, WipeContext& context) {
     const int passes = ClampPasses(context.settings.passes);
     WipeResult result;
-    if (context.ui.message(Box::Confirmation, Confirmation(source, files.size(), passes),
+    if (context.ui.message(Box::Confirmation,
+                           WithOverwriteLimits(Confirmation(source, files.size(), passes)),
                            Buttons::OkCancel) != Reply::Ok) {
         return result;
     }
