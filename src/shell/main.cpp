@@ -12,6 +12,9 @@
 #include "shell/command_line.h"
 #include "shell/crypto_pages.h"
 #include "shell/file_dialogs.h"
+#include "shell/foreign_window.h"
+#include "shell/hot_key.h"
+#include "shell/hot_key_service.h"
 #include "shell/instance_channel.h"
 #include "shell/main_window.h"
 #include "shell/options_store.h"
@@ -54,6 +57,9 @@ int main(int argc, char** argv) {
     PoolRandom pool(general, entropy);
     workbench.general = &general;
     workbench.pool = &pool;
+    QexHookLibrary hookLibrary;
+    X11ForeignWindows foreignWindows;
+    HotKeyService hotKey(form, workbench, ui, cryptoPages, hookLibrary, foreignWindows);
 
     QObject::connect(&server, &InstanceServer::activateRequested, &form, &TForm1::secondStart);
     QObject::connect(&server, &InstanceServer::minimizeRequested, &form, &QWidget::showMinimized);

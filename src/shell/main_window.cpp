@@ -283,6 +283,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     SaveOptions();
+    emit closing();
     if (help_) help_->close();
     event->accept();
 }
