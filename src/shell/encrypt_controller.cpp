@@ -28,7 +28,7 @@ namespace sarvel {
 namespace {
 
 constexpr const char* kQexFilter = "Sarvel files (*.qex *.QEX);;All files (*)";
-constexpr const char* kExeFilter = "Program files (*.exe *.EXE);;All files (*)";
+constexpr const char* kProgramFilter = "All files (*)";
 
 const QColor kNavy(0, 0, 128);
 
@@ -272,6 +272,8 @@ bool EncryptController::buildRequest(EncryptRequest& request, const EncryptChoic
         case EncryptSource::Clipboard:
             request.textLines = clipboardLines(request.clipboardHasText);
             break;
+        case EncryptSource::Stream:  // the command line's
+            break;
     }
     return CheckEncryptRequest(request, ui_);
 }
@@ -288,10 +290,9 @@ bool EncryptController::chooseOutput(EncryptRequest& request) {
                 "qex");
             break;
         case EncryptTarget::SelfExtract:
-            chosen =
-                withDefaultExtension(files_.saveFileName(&form_, "Create self-extracting EXE file",
-                                                         start, QString(), kExeFilter),
-                                     "exe");
+            // A program on Linux needs no extension; it gets the execute bit instead.
+            chosen = files_.saveFileName(&form_, "Create self-extracting EXE file", start,
+                                         QString(), kProgramFilter);
             request.stubPath = DefaultStubPath(request.algorithm);
             break;
         case EncryptTarget::Editor:
@@ -350,6 +351,9 @@ void EncryptController::EncryptEncryptBtnClick() {
     GeneralRandom fallback = GeneralRandom::FromClock();
     GeneralRandom& random = workbench_.general != nullptr ? *workbench_.general : fallback;
     const EncryptResult result = RunEncryption(request, ui_, random);
+    if (result.completed && request.target == EncryptTarget::SelfExtract) {
+        MakeExecutable(request.outputPath);
+    }
     finish(result, request);
 }
 
