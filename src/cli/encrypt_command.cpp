@@ -22,6 +22,7 @@
 #include "container/split_file.h"
 #include "crypto/random.h"
 #include "platform/file_paths.h"
+#include "platform/scratch_folder.h"
 
 namespace sarvel::cli {
 namespace {
@@ -81,28 +82,11 @@ std::string absolutePath(const std::string& path) {
     return JoinPath(cwd, path);
 }
 
-// Armour for standard output is written to a private folder first, then copied out.
-class ScratchFolder {
-  public:
-    bool create() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/sarvel-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return false;
-        path_ = pattern;
-        return true;
-    }
-    ~ScratchFolder() {
-        if (path_.empty()) return;
-        ::unlink(file().c_str());
-        ::rmdir(path_.c_str());
-    }
-    // The name the armour's "Save this file as" line carries.
-    std::string file() const { return path_ + "/MESSAGE.QEX"; }
-
-  private:
-    std::string path_;
-};
+// Armour for standard output is written to a private folder first, then copied out. The
+// armour's "Save this file as" line carries this name.
+std::string scratchFile(const ScratchFolder& scratch) {
+    return scratch.path() + "/MESSAGE.QEX";
+}
 
 bool copyFileToStandardOutput(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -260,7 +244,7 @@ int runEncrypt(const Arguments& arguments) {
             ui.message(Box::Error, "cannot create a temporary folder");
             return kExitFailure;
         }
-        request.outputPath = scratch.file();
+        request.outputPath = scratchFile(scratch);
     }
     request.replaceOutput = choices.force || choices.toStandardOutput;
     if (request.source == EncryptSource::Editor && !readStandardInputLines(request.textLines)) {
