@@ -168,9 +168,13 @@ TEST_F(Faults, KilledRingUpdateLeavesTheOldOrTheNewRing) {
         ::kill(child, SIGKILL);
         finish(child, dir.path());
         EXPECT_GE(keysIn("ring.ppk"), before);
+        // Nothing but the files the test made: no temporary copy of the ring.
         for (const auto& entry : fs::directory_iterator(dir.path())) {
-            EXPECT_EQ(entry.path().filename().string().rfind(".sarvel-tmp-", 0), std::string::npos)
-                << entry.path();
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "pw" || name == "kpw" || name == "source.ppk" ||
+                        name == "ring.ppk" || name == "blocks.txt" || name == "out" ||
+                        name == "config")
+                << name;
         }
     }
     EXPECT_EQ(run({"keys", "list", "ring.ppk"}).status, 0);
