@@ -11,6 +11,29 @@
 #include "platform/profile_file.h"
 
 namespace sarvel::cli {
+namespace {
+
+// Without a ring there is no key to open a public-key container with: say so, and how to
+// name one, instead of failing to open a ring without a name.
+class RingRequiredPrompt : public PrivateKeyPrompt {
+  public:
+    explicit RingRequiredPrompt(std::unique_ptr<PrivateKeyPrompt> inner)
+        : inner_(std::move(inner)) {}
+    std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
+                                           std::string_view sourceName, Interaction& ui) override {
+        if (!inner_) {
+            ui.message(Box::Error,
+                       "No key ring selected (use --ring RING or set a default key ring)");
+            return std::nullopt;
+        }
+        return inner_->choose(container, sourceName, ui);
+    }
+
+  private:
+    std::unique_ptr<PrivateKeyPrompt> inner_;
+};
+
+}  // namespace
 
 KeyDefaults ReadKeyDefaults() {
     const ProfileFile profile = ProfileFile::Load(ProfilePath());
@@ -21,12 +44,12 @@ KeyDefaults ReadKeyDefaults() {
 }
 
 std::string RingOption(const OptionParser& options) {
-    if (auto ring = options.value("ring")) return *ring;
+    if (auto ring = options.value(Opt::Ring)) return *ring;
     return ReadKeyDefaults().ring;
 }
 
-std::string KeyOption(const OptionParser& options, const char* name) {
-    if (auto key = options.value(name)) return *key;
+std::string KeyOption(const OptionParser& options) {
+    if (auto key = options.value(Opt::Key)) return *key;
     return ReadKeyDefaults().key;
 }
 
@@ -50,16 +73,7 @@ std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& lab
     return std::nullopt;
 }
 
-Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<OptionSpec>& specs) {
-    auto takesValue = [&](const std::string& arg) {
-        for (const OptionSpec& definition : specs) {
-            if (!definition.takesValue) continue;
-            if (arg == std::string("--") + definition.longName) return true;
-            if (definition.shortName != 0 && arg == std::string("-") + definition.shortName)
-                return true;
-        }
-        return false;
-    };
+Arguments LabelsAsArguments(const Arguments& arguments, OptionSet allowed) {
     Arguments options, labels;
     bool ended = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -69,7 +83,7 @@ Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<Option
             continue;
         }
         const bool label = arg.size() == 9 && arg[0] == '-' && ParseKeyLabel(arg).has_value();
-        if (ended || (label && (i == 0 || !takesValue(arguments[i - 1])))) {
+        if (ended || (label && (i == 0 || !TakesValue(allowed, arguments[i - 1])))) {
             labels.push_back(arg);
         } else {
             options.push_back(arg);
@@ -82,12 +96,6 @@ Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<Option
     return options;
 }
 
-void addEncryptKeyOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({'r', "recipient", true});
-    specs.push_back({0, "ring", true});
-    specs.push_back({0, "sign", true});
-}
-
 EncryptKeys::EncryptKeys() = default;
 EncryptKeys::~EncryptKeys() = default;
 
@@ -98,7 +106,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     const std::string ring = RingOption(options);
     const CivilDate today = Today();
 
-    if (auto label = options.value("sign")) {
+    if (auto label = options.value(Opt::Sign)) {
         auto key = FindKey(ring, *label, ui);
         if (!key) return false;
         SecretNumber x;
@@ -107,7 +115,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
         request.signer = signer_.get();
     }
 
-    const std::vector<std::string> labels = options.values("recipient");
+    const std::vector<std::string> labels = options.values(Opt::Recipient);
     if (labels.empty()) return true;
     RecipientList recipients;
     for (const std::string& label : labels) {
@@ -132,21 +140,17 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     return true;
 }
 
-void addDecryptKeyOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({0, "ring", true});
-    specs.push_back({0, "key", true});
-    specs.push_back({0, "trustee", true});
-}
-
 DecryptKeys::DecryptKeys() = default;
 DecryptKeys::~DecryptKeys() = default;
 
 void DecryptKeys::beforeOpen(const OptionParser& options, DecryptEngine& engine) {
     ring_ = RingOption(options);
-    const std::vector<std::string> trustees = options.values("trustee");
+    const std::vector<std::string> trustees = options.values(Opt::Trustee);
     // With trustees named, the own key of the recipient path does not apply.
     const std::string key = trustees.empty() ? KeyOption(options) : std::string();
-    prompt_ = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
+    std::unique_ptr<PrivateKeyPrompt> ringPrompt;
+    if (!ring_.empty()) ringPrompt = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
+    prompt_ = std::make_unique<RingRequiredPrompt>(std::move(ringPrompt));
     unlocker_ = std::make_unique<PrivateKeyUnlocker>(*prompt_);
     engine.setUnlocker(unlocker_.get());
 }

@@ -31,7 +31,7 @@ namespace sarvel {
 namespace {
 
 constexpr const char* kQexFilter = "Sarvel files (*.qex *.QEX);;All files (*)";
-constexpr const char* kExeFilter = "Program files (*.exe *.EXE);;All files (*)";
+constexpr const char* kProgramFilter = "All files (*)";
 
 const QColor kNavy(0, 0, 128);
 
@@ -305,6 +305,8 @@ bool EncryptController::buildRequest(EncryptRequest& request, const EncryptChoic
         case EncryptSource::Clipboard:
             request.textLines = clipboardLines(request.clipboardHasText);
             break;
+        case EncryptSource::Stream:  // the command line's
+            break;
     }
     return CheckEncryptRequest(request, ui_);
 }
@@ -321,10 +323,9 @@ bool EncryptController::chooseOutput(EncryptRequest& request) {
                 "qex");
             break;
         case EncryptTarget::SelfExtract:
-            chosen =
-                withDefaultExtension(files_.saveFileName(&form_, "Create self-extracting EXE file",
-                                                         start, QString(), kExeFilter),
-                                     "exe");
+            // A program on Linux needs no extension; it gets the execute bit instead.
+            chosen = files_.saveFileName(&form_, "Create self-extracting EXE file", start,
+                                         QString(), kProgramFilter);
             request.stubPath = DefaultStubPath(request.algorithm);
             break;
         case EncryptTarget::Editor:
@@ -386,6 +387,9 @@ void EncryptController::EncryptEncryptBtnClick() {
         wipePlaintext(files, ui, random);
     };
     const EncryptResult result = RunEncryption(request, ui_, random);
+    if (result.completed && request.target == EncryptTarget::SelfExtract) {
+        MakeExecutable(request.outputPath);
+    }
     finish(result, request);
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "platform/interaction.h"
+#include "sarvel_version.h"
 #include "shell/config_form.h"
 #include "shell/decrypt_page.h"
 #include "shell/editor_page.h"
@@ -41,7 +42,7 @@ TForm1::TForm1(Workbench& workbench, Interaction& ui, FileDialogs& dialogs,
       commandLineDone_(arguments.paths.empty()),
       minimizeAtStart_(arguments.minimized) {
     setObjectName("TForm1");
-    setWindowTitle("Sarvel 3.12");
+    setWindowTitle("Sarvel " SARVEL_VERSION);
     buildPages();
     wireMainPage();
     wireWaitingButtons();
