@@ -39,6 +39,7 @@ using sarvel::testing::XTestClient;
 namespace {
 
 constexpr uint32_t kKeyA = 0x61;
+constexpr uint32_t kF1 = 0xffbe;
 const QString kNoSelection =
     "Either you have not selected any text or this\rprogram is using a non-standard edit "
     "control.";
@@ -341,6 +342,26 @@ class HotKeyTest : public QObject {
         QTest::qWait(800);
         QCOMPARE(hotKeyForms_, 0);
         QVERIFY(!workbench_.hotKeyBusy);
+    }
+
+    void configurationInstallsAgainAndExitRemovesTheKey() {
+        // Ctrl+F1: with Alt a function key switches consoles in the server itself.
+        workbench_.options.hotKeyIndex = 27;
+        workbench_.options.altHotKey = false;
+        emit form_->configurationChanged();
+        answerHotKeyForm(THotKeyForm::Encrypt, THotKeyForm::ClipboardText, false);
+        QVERIFY(foreign_.focus());
+        QTRY_COMPARE(x_->focused(), foreign_.window());
+        x_->pressKey(kKeyA, {sarvel::testing::kControlL, sarvel::testing::kAltL});
+        QTest::qWait(500);
+        QCOMPARE(hotKeyForms_, 0);
+        x_->pressKey(kF1, {sarvel::testing::kControlL});
+        QTRY_COMPARE_WITH_TIMEOUT(hotKeyForms_, 1, 20000);
+        expectRequestOver();
+
+        QVERIFY(form_->close());
+        QVERIFY(x_->grabKey(kF1, XCB_MOD_MASK_CONTROL));
+        x_->ungrabKey(kF1, XCB_MOD_MASK_CONTROL);
     }
 
     void indexZeroInstallsNothing() {
