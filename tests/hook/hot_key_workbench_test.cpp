@@ -28,6 +28,7 @@
 #include "shell/hot_key_service.h"
 #include "shell/main_window.h"
 #include "shell/page_dialogs.h"
+#include "shell/widgets.h"
 #include "shell/workbench.h"
 #include "x_test_client.h"
 #include "xvfb_display.h"
@@ -162,6 +163,8 @@ class HotKeyTest : public QObject {
     std::unique_ptr<XTestClient> x_;
     ForeignWindow foreign_;
     int hotKeyForms_ = 0;
+    std::pair<int, int> shownAs_;  // action and source THotKeyForm showed
+    bool okFocused_ = false;
 
     // Acts on the next visible window of type Window, once it shows up.
     template <typename Window>
@@ -190,6 +193,8 @@ class HotKeyTest : public QObject {
     void answerHotKeyForm(int action, int source, bool ok = true) {
         whenShown<THotKeyForm>([this, action, source, ok](THotKeyForm* form) {
             ++hotKeyForms_;
+            shownAs_ = {CheckedIndex(form->Action), CheckedIndex(form->Source)};
+            okFocused_ = form->OKBtn->hasFocus();
             form->findChild<QRadioButton*>(QString("Action_%1").arg(action))->click();
             form->findChild<QRadioButton*>(QString("Source_%1").arg(source))->click();
             (ok ? form->OKBtn : form->CancelBtn)->click();
@@ -324,12 +329,16 @@ class HotKeyTest : public QObject {
     void cancelStoresTheClicksAndGivesTheFocusBack() {
         QVERIFY(foreign_.set("unchanged"));
         QVERIFY(foreign_.select(0, 9));
-        answerHotKeyForm(THotKeyForm::Verify, THotKeyForm::ClipboardText, false);
+        workbench_.options.hotKeyAction = THotKeyForm::Sign;
+        workbench_.options.hotKeySource = THotKeyForm::ClipboardText;
+        answerHotKeyForm(THotKeyForm::Verify, THotKeyForm::SelectedText, false);
         pressHotKey();
         QTRY_COMPARE_WITH_TIMEOUT(hotKeyForms_, 1, 20000);
         expectRequestOver();
+        QCOMPARE(shownAs_, std::make_pair(int(THotKeyForm::Sign), int(THotKeyForm::ClipboardText)));
+        QVERIFY(okFocused_);
         QCOMPARE(workbench_.options.hotKeyAction, int(THotKeyForm::Verify));
-        QCOMPARE(workbench_.options.hotKeySource, int(THotKeyForm::ClipboardText));
+        QCOMPARE(workbench_.options.hotKeySource, int(THotKeyForm::SelectedText));
         QVERIFY(ui_.messages.empty());
         expectFieldUntouched("unchanged");
     }
