@@ -8,6 +8,7 @@
 #include "container/gui/qt_interaction.h"
 #include "crypto/gui/rng_dialog.h"
 #include "crypto/random.h"
+#include "platform/process_setup.h"
 #include "shell/command_line.h"
 #include "shell/crypto_pages.h"
 #include "shell/file_dialogs.h"
@@ -22,9 +23,10 @@
 
 int main(int argc, char** argv) {
     using namespace sarvel;
+    PrepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Sarvel 3.1");
-    QApplication::setDesktopFileName("sarvel3");
+    QApplication::setDesktopFileName("org.sarvel.Sarvel3");
     QApplication::setWindowIcon(QIcon(":/icons/sarvel3.svg"));
     if (QStyleFactory::keys().contains("Fusion")) QApplication::setStyle("Fusion");
 
