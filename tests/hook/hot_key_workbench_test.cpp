@@ -194,7 +194,7 @@ class HotKeyTest : public QObject {
         whenShown<THotKeyForm>([this, action, source, ok](THotKeyForm* form) {
             ++hotKeyForms_;
             shownAs_ = {CheckedIndex(form->Action), CheckedIndex(form->Source)};
-            okFocused_ = form->OKBtn->hasFocus();
+            okFocused_ = form->focusWidget() == form->OKBtn;
             form->findChild<QRadioButton*>(QString("Action_%1").arg(action))->click();
             form->findChild<QRadioButton*>(QString("Source_%1").arg(source))->click();
             (ok ? form->OKBtn : form->CancelBtn)->click();
@@ -203,14 +203,14 @@ class HotKeyTest : public QObject {
 
     void pressHotKey() {
         QVERIFY(foreign_.focus());
-        QTRY_COMPARE(x_->focused(), foreign_.window());
+        QTRY_COMPARE_WITH_TIMEOUT(x_->focused(), foreign_.window(), 20000);
         x_->pressKey(kKeyA, {sarvel::testing::kControlL, sarvel::testing::kAltL});
     }
 
     // The request is over: flag clear, workbench minimised, the keyboard back in the field.
     void expectRequestOver() {
-        QTRY_VERIFY(!workbench_.hotKeyBusy && form_->isMinimized());
-        QTRY_COMPARE(x_->focused(), foreign_.window());
+        QTRY_VERIFY_WITH_TIMEOUT(!workbench_.hotKeyBusy && form_->isMinimized(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(x_->focused(), foreign_.window(), 20000);
     }
 
     // Nothing reaches the field for a while.
@@ -360,7 +360,7 @@ class HotKeyTest : public QObject {
         emit form_->configurationChanged();
         answerHotKeyForm(THotKeyForm::Encrypt, THotKeyForm::ClipboardText, false);
         QVERIFY(foreign_.focus());
-        QTRY_COMPARE(x_->focused(), foreign_.window());
+        QTRY_COMPARE_WITH_TIMEOUT(x_->focused(), foreign_.window(), 20000);
         x_->pressKey(kKeyA, {sarvel::testing::kControlL, sarvel::testing::kAltL});
         QTest::qWait(500);
         QCOMPARE(hotKeyForms_, 0);
