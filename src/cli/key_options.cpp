@@ -1,8 +1,5 @@
 #include "cli/key_options.h"
 
-#include <cstdlib>
-#include <fstream>
-
 #include "keys/container_signing.h"
 #include "keys/key_ring.h"
 #include "keys/private_key_unlock.h"
@@ -11,55 +8,48 @@
 #include "keys/trustee_policy.h"
 #include "keys/trustee_ring.h"
 #include "platform/file_paths.h"
+#include "platform/profile_file.h"
 
 namespace sarvel::cli {
 namespace {
 
-std::string ProfilePath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && *config != 0) return std::string(config) + "/sarvel/sarvel.ini";
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config/sarvel/sarvel.ini";
-}
+// Without a ring there is no key to open a public-key container with: say so, and how to
+// name one, instead of failing to open a ring without a name.
+class RingRequiredPrompt : public PrivateKeyPrompt {
+  public:
+    explicit RingRequiredPrompt(std::unique_ptr<PrivateKeyPrompt> inner)
+        : inner_(std::move(inner)) {}
+    std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
+                                           std::string_view sourceName, Interaction& ui) override {
+        if (!inner_) {
+            ui.message(Box::Error,
+                       "No key ring selected (use --ring RING or set a default key ring)");
+            return std::nullopt;
+        }
+        return inner_->choose(container, sourceName, ui);
+    }
 
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    return text.substr(start);
-}
+  private:
+    std::unique_ptr<PrivateKeyPrompt> inner_;
+};
 
 }  // namespace
 
 KeyDefaults ReadKeyDefaults() {
+    const ProfileFile profile = ProfileFile::Load(ProfilePath());
     KeyDefaults defaults;
-    std::ifstream in(ProfilePath());
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (!line.empty() && line[0] == '[') {
-            inSection = line == "[Sarvel Options]";
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (!inSection || equals == std::string::npos) continue;
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
-        if (key == "DefaultKeyRing") defaults.ring = value;
-        if (key == "DefaultKeyID") defaults.key = value;
-    }
+    defaults.ring = profile.value(kOptionsSection, "DefaultKeyRing").value_or("");
+    defaults.key = profile.value(kOptionsSection, "DefaultKeyID").value_or("");
     return defaults;
 }
 
 std::string RingOption(const OptionParser& options) {
-    if (auto ring = options.value("ring")) return *ring;
+    if (auto ring = options.value(Opt::Ring)) return *ring;
     return ReadKeyDefaults().ring;
 }
 
-std::string KeyOption(const OptionParser& options, const char* name) {
-    if (auto key = options.value(name)) return *key;
+std::string KeyOption(const OptionParser& options) {
+    if (auto key = options.value(Opt::Key)) return *key;
     return ReadKeyDefaults().key;
 }
 
@@ -83,16 +73,7 @@ std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& lab
     return std::nullopt;
 }
 
-Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<OptionSpec>& specs) {
-    auto takesValue = [&](const std::string& arg) {
-        for (const OptionSpec& definition : specs) {
-            if (!definition.takesValue) continue;
-            if (arg == std::string("--") + definition.longName) return true;
-            if (definition.shortName != 0 && arg == std::string("-") + definition.shortName)
-                return true;
-        }
-        return false;
-    };
+Arguments LabelsAsArguments(const Arguments& arguments, OptionSet allowed) {
     Arguments options, labels;
     bool ended = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -102,7 +83,7 @@ Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<Option
             continue;
         }
         const bool label = arg.size() == 9 && arg[0] == '-' && ParseKeyLabel(arg).has_value();
-        if (ended || (label && (i == 0 || !takesValue(arguments[i - 1])))) {
+        if (ended || (label && (i == 0 || !TakesValue(allowed, arguments[i - 1])))) {
             labels.push_back(arg);
         } else {
             options.push_back(arg);
@@ -115,12 +96,6 @@ Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<Option
     return options;
 }
 
-void addEncryptKeyOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({'r', "recipient", true});
-    specs.push_back({0, "ring", true});
-    specs.push_back({0, "sign", true});
-}
-
 EncryptKeys::EncryptKeys() = default;
 EncryptKeys::~EncryptKeys() = default;
 
@@ -131,7 +106,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     const std::string ring = RingOption(options);
     const CivilDate today = Today();
 
-    if (auto label = options.value("sign")) {
+    if (auto label = options.value(Opt::Sign)) {
         auto key = FindKey(ring, *label, ui);
         if (!key) return false;
         SecretNumber x;
@@ -140,7 +115,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
         request.signer = signer_.get();
     }
 
-    const std::vector<std::string> labels = options.values("recipient");
+    const std::vector<std::string> labels = options.values(Opt::Recipient);
     if (labels.empty()) return true;
     RecipientList recipients;
     for (const std::string& label : labels) {
@@ -165,21 +140,17 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     return true;
 }
 
-void addDecryptKeyOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({0, "ring", true});
-    specs.push_back({0, "key", true});
-    specs.push_back({0, "trustee", true});
-}
-
 DecryptKeys::DecryptKeys() = default;
 DecryptKeys::~DecryptKeys() = default;
 
 void DecryptKeys::beforeOpen(const OptionParser& options, DecryptEngine& engine) {
     ring_ = RingOption(options);
-    const std::vector<std::string> trustees = options.values("trustee");
+    const std::vector<std::string> trustees = options.values(Opt::Trustee);
     // With trustees named, the own key of the recipient path does not apply.
     const std::string key = trustees.empty() ? KeyOption(options) : std::string();
-    prompt_ = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
+    std::unique_ptr<PrivateKeyPrompt> ringPrompt;
+    if (!ring_.empty()) ringPrompt = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
+    prompt_ = std::make_unique<RingRequiredPrompt>(std::move(ringPrompt));
     unlocker_ = std::make_unique<PrivateKeyUnlocker>(*prompt_);
     engine.setUnlocker(unlocker_.get());
 }

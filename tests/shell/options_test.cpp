@@ -8,7 +8,7 @@
 
 #include "recording_interaction.h"
 #include "shell/options_store.h"
-#include "shell/profile_file.h"
+#include "platform/profile_file.h"
 #include "shell/trustee_policy.h"
 #include "shell_test_support.h"
 

@@ -1,0 +1,144 @@
+// The command line as a table of invocations through the real program: arguments, standard
+// input, the exit status and fragments that standard output and standard error must (or must
+// not) hold. A case is a row.
+
+#include <gtest/gtest.h>
+
+#include "cli_harness.h"
+
+namespace sarvel::clitest {
+namespace {
+
+struct Invocation {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::vector<std::string> errHas;
+    std::vector<std::string> errLacks = {};
+    std::vector<std::string> outHas = {};
+    std::vector<std::string> outLacks = {};
+};
+
+// A terminal escape in an entry name: it would retitle the window and clear the screen.
+const std::string kHostileName = "a\x1b]0;owned\x07\x1b[2Jb.txt";
+
+class Invocations : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        writeFile(dir / "pw", "correct horse battery\n");
+        writeFile(dir / "data.bin", randomBytes(3000, 4));
+        writeFile(dir / kHostileName, "text\n");
+        writeFile(dir / "plain.ppk", "not a key ring at all");
+        fs::create_directory(dir.path() / "folder");
+        ASSERT_EQ(
+            sarvel({"encrypt", "-o", "box.qex", "--password-file", "pw", "data.bin", kHostileName},
+                   dir.path())
+                .status,
+            0);
+    }
+    void run(const std::vector<Invocation>& table) {
+        for (const Invocation& c : table) {
+            SCOPED_TRACE(::testing::PrintToString(c.args));
+            const RunResult r = sarvel(c.args, dir.path(), c.input);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            for (const std::string& s : c.errHas)
+                EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+            for (const std::string& s : c.errLacks)
+                EXPECT_EQ(r.err.find(s), std::string::npos) << r.err;
+            for (const std::string& s : c.outHas)
+                EXPECT_NE(r.out.find(s), std::string::npos) << r.out;
+            for (const std::string& s : c.outLacks)
+                EXPECT_EQ(r.out.find(s), std::string::npos) << r.out;
+        }
+    }
+    TempFolder dir;
+};
+
+// Failures name their cause after the program's name, once; --quiet never silences them.
+TEST_F(Invocations, FailuresSayWhy) {
+    run({
+        {{"decrypt", "/x/nope.bin"},
+         "",
+         1,
+         {"sarvel: Error opening /x/nope.bin: No such file or directory\n"},
+         {"error"}},
+        {{"list", "-q", "/x/nope.bin"}, "", 1, {"sarvel: Error opening /x/nope.bin: No such file"}},
+        {{"keys", "list", "-q", "plain.ppk"}, "", 1, {"sarvel: Unrecognized format in"}},
+        {{"test", "box.qex", "-q"}, "", 1, {"sarvel: no terminal to ask for the password"}},
+    });
+}
+
+// What can be refused without a password is refused before one is asked for: without a
+// terminal, a prompt would show up as "no terminal to ask for the password".
+TEST_F(Invocations, RefusedBeforeAnyPrompt) {
+    run({
+        {{"encrypt", "-o", "folder", "data.bin"},
+         "",
+         1,
+         {"sarvel: Error creating ", "/folder: Is a directory"},
+         {"no terminal", "cancelled"}},
+        {{"encrypt", "-o", "folder/sub/x.qex", "data.bin"},
+         "",
+         1,
+         {"/folder/sub/x.qex: No such file or directory"},
+         {"no terminal"}},
+        {{"encrypt", "--sfx", "--sign", "+0123ABCD", "-o", "x", "data.bin"},
+         "",
+         1,
+         {"Cannot use public key encryption or digital\nsignatures with Self-Extracting files."},
+         {"no terminal"}},
+        {{"keys", "create", "missing.ppk", "--name", "Ann"},
+         "",
+         1,
+         {"sarvel: Error opening missing.ppk: No such file or directory"},
+         {"no terminal"}},
+        {{"keys", "create", "plain.ppk", "--name", "Ann"},
+         "",
+         1,
+         {"sarvel: Unrecognized format in plain.ppk"},
+         {"no terminal"}},
+    });
+    EXPECT_FALSE(fs::exists(dir.path() / "x"));
+}
+
+TEST_F(Invocations, ConventionsOfPeers) {
+    run({
+        // -a is --armor; the algorithm is -m/--algorithm.
+        {{"encrypt", "-a", "-m", "cast", "-o", "-", "--password-file", "pw", "data.bin"},
+         "",
+         0,
+         {},
+         {},
+         {"Save this file as MESSAGE.QEX\r\n\r\nBegin QEXX06\r\n"}},
+        {{"encrypt", "--algorithm=pc1", "-o", "-", "--password-file", "pw", "data.bin"},
+         "",
+         0,
+         {},
+         {},
+         {"QEXX\x05"}},
+        {{"encrypt", "-a", "pc1", "-o", "y.qex", "data.bin"}, "", 1, {"pc1"}},
+        {{"encrypt", "--yes", "--no", "-o", "y.qex", "data.bin"}, "", 2, {"exclude each other"}},
+        {{"decrypt", "box.qex", "--stdout", "--password-file", "pw"},
+         "",
+         2,
+         {"--stdout writes one entry"}},
+        {{"decrypt", "-", "--password-fd", "0"}, "", 2, {"standard input cannot carry both"}},
+        {{"encrypt", "-o", "z.qex", "--name", "../up"}, "", 2, {"--name needs a plain file name"}},
+        {{"encrypt", "-o", "z.qex", "--text", "data.bin"}, "", 2, {"standard input only"}},
+    });
+}
+
+// Names from a container reach the terminal with their control characters replaced.
+TEST_F(Invocations, OutsideTextIsShownSafely) {
+    run({
+        {{"list", "box.qex"}, "", 0, {}, {}, {"a?]0;owned??[2Jb.txt"}, {"\x1b", "\x07"}},
+        {{"decrypt", "box.qex", "-C", "folder", "--password-file", "pw"},
+         "",
+         0,
+         {},
+         {"\x1b", "\x07"}},
+    });
+}
+
+}  // namespace
+}  // namespace sarvel::clitest
