@@ -10,6 +10,8 @@ packages=(
   libssl-dev zlib1g-dev libgmp-dev
   libx11-dev libxtst-dev
   xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
+  xdotool twm x11-utils
+  desktop-file-utils appstream shared-mime-info libglib2.0-bin man-db dpkg-dev
   clang clang-format
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -1,7 +1,6 @@
 #include "cli/key_options.h"
 
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
 
 #include "keys/container_signing.h"
 #include "keys/key_ring.h"
@@ -11,31 +10,18 @@
 #include "keys/trustee_policy.h"
 #include "keys/trustee_ring.h"
 #include "platform/file_paths.h"
+#include "platform/profile_file.h"
 
 namespace sarvel::cli {
 namespace {
 
-std::string ProfilePath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && *config != 0) return std::string(config) + "/sarvel/sarvel.ini";
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config/sarvel/sarvel.ini";
-}
-
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    return text.substr(start);
-}
-
-// Without a ring there is no key to open a public-key container with: say so, and how to
-// name one, instead of failing to open a ring without a name.
-class RingRequiredPrompt : public PrivateKeyPrompt {
+// The ring prompt with the command line's own reasons: without a ring there is no key to open
+// a public-key container with, and when the --trustee options run out before the file's
+// threshold is met, the user is told how many it needs.
+class CommandLinePrompt : public PrivateKeyPrompt {
   public:
-    explicit RingRequiredPrompt(std::unique_ptr<PrivateKeyPrompt> inner)
-        : inner_(std::move(inner)) {}
+    CommandLinePrompt(std::unique_ptr<PrivateKeyPrompt> inner, size_t trustees)
+        : inner_(std::move(inner)), trustees_(trustees) {}
     std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
                                            std::string_view sourceName, Interaction& ui) override {
         if (!inner_) {
@@ -43,33 +29,39 @@ class RingRequiredPrompt : public PrivateKeyPrompt {
                        "No key ring selected (use --ring RING or set a default key ring)");
             return std::nullopt;
         }
+        if (trustees_ > 0 && asked_++ == trustees_) {
+            const size_t needed = container.header.trusteeThreshold;
+            ui.message(Box::Error, "This file needs " + std::to_string(needed) +
+                                       " trustee keys and " + std::to_string(trustees_) +
+                                       (trustees_ == 1 ? " was" : " were") +
+                                       " given (--trustee LABEL, once per trustee)");
+            return std::nullopt;
+        }
         return inner_->choose(container, sourceName, ui);
     }
 
   private:
     std::unique_ptr<PrivateKeyPrompt> inner_;
+    size_t trustees_;
+    size_t asked_ = 0;
 };
+
+// The labels in the order given, each once.
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& labels) {
+    std::vector<std::string> once;
+    for (const std::string& label : labels) {
+        if (std::find(once.begin(), once.end(), label) == once.end()) once.push_back(label);
+    }
+    return once;
+}
 
 }  // namespace
 
 KeyDefaults ReadKeyDefaults() {
+    const ProfileFile profile = ProfileFile::Load(ProfilePath());
     KeyDefaults defaults;
-    std::ifstream in(ProfilePath());
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (!line.empty() && line[0] == '[') {
-            inSection = line == "[Sarvel Options]";
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (!inSection || equals == std::string::npos) continue;
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
-        if (key == "DefaultKeyRing") defaults.ring = value;
-        if (key == "DefaultKeyID") defaults.key = value;
-    }
+    defaults.ring = profile.value(kOptionsSection, "DefaultKeyRing").value_or("");
+    defaults.key = profile.value(kOptionsSection, "DefaultKeyID").value_or("");
     return defaults;
 }
 
@@ -175,12 +167,14 @@ DecryptKeys::~DecryptKeys() = default;
 
 void DecryptKeys::beforeOpen(const OptionParser& options, DecryptEngine& engine) {
     ring_ = RingOption(options);
-    const std::vector<std::string> trustees = options.values(Opt::Trustee);
+    // A trustee named twice gives one share: the repeat is dropped here rather than refused
+    // halfway through the run.
+    const std::vector<std::string> trustees = withoutRepeats(options.values(Opt::Trustee));
     // With trustees named, the own key of the recipient path does not apply.
     const std::string key = trustees.empty() ? KeyOption(options) : std::string();
     std::unique_ptr<PrivateKeyPrompt> ringPrompt;
     if (!ring_.empty()) ringPrompt = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
-    prompt_ = std::make_unique<RingRequiredPrompt>(std::move(ringPrompt));
+    prompt_ = std::make_unique<CommandLinePrompt>(std::move(ringPrompt), trustees.size());
     unlocker_ = std::make_unique<PrivateKeyUnlocker>(*prompt_);
     engine.setUnlocker(unlocker_.get());
 }

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     using namespace sarvel;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Sarvel 3.1");
-    QApplication::setDesktopFileName("sarvel3");
+    QApplication::setDesktopFileName("org.sarvel.Sarvel3");
     QApplication::setWindowIcon(QIcon(":/icons/sarvel3.svg"));
     if (QStyleFactory::keys().contains("Fusion")) QApplication::setStyle("Fusion");
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "crypto/sha1.h"
+#include "platform/atomic_file.h"
 #include "platform/file_paths.h"
 #include "platform/interaction.h"
-#include "shell/profile_file.h"
 
 namespace sarvel {
 namespace {

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/profile_file.h"
 #include "recording_interaction.h"
 #include "shell/options_store.h"
-#include "shell/profile_file.h"
 #include "shell/trustee_policy.h"
 #include "shell_test_support.h"
 
