@@ -140,5 +140,56 @@ TEST_F(Invocations, OutsideTextIsShownSafely) {
     });
 }
 
+// Key owners are outside text too; a public-key container without a ring says what is missing.
+TEST_F(Invocations, KeysShownSafelyAndRingNamed) {
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    writeFile(dir / "kpw", "alpha password 1\nalpha password 1\n");
+    ASSERT_EQ(sarvel({"keys", "new", "my.ppk"}, dir.path()).status, 0);
+    RunResult r = sarvel({"keys", "create", "my.ppk", "--name", "Eve\x1b]0;owned\x07\x1b[2J",
+                          "--bits", "512", "--pregenerated", "--password-file", "kpw"},
+                         dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = sarvel({"keys", "list", "my.ppk"}, dir.path());
+    const std::string label = r.out.substr(0, 9);
+    r = sarvel({"keys", "export", "my.ppk", label}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    writeFile(dir / "eve.asc", r.out);
+    ASSERT_EQ(sarvel({"keys", "new", "other.ppk"}, dir.path()).status, 0);
+    ASSERT_EQ(
+        sarvel({"encrypt", "-r", label, "--ring", "my.ppk", "-o", "pk.qex", "data.bin"}, dir.path())
+            .status,
+        0);
+    run({
+        {{"keys", "list", "my.ppk"}, "", 0, {}, {}, {"Eve?]0;owned??[2J"}, {"\x1b", "\x07"}},
+        {{"keys", "import", "other.ppk", "eve.asc"}, "", 0, {}, {"\x1b", "\x07"}},
+        {{"decrypt", "pk.qex", "-C", "folder"},
+         "",
+         1,
+         {"sarvel: No key ring selected (use --ring RING or set a default key ring)"}},
+    });
+}
+
+// The completion script is written from the option table and completes what it lists.
+TEST_F(Invocations, BashCompletionCompletesCommandsAndOptions) {
+    RunResult r = sarvel({"completion", "bash"}, dir.path());
+    ASSERT_EQ(r.status, 0);
+    writeFile(dir / "completion.bash", r.out);
+    const std::pair<std::string, std::string> cases[] = {
+        {"sarvel decr", "decrypt"},
+        {"sarvel encrypt --ar", "--armor"},
+        {"sarvel encrypt -m c", "cast cascade"},
+        {"sarvel decrypt --overwrite a", "ask all"},
+        {"sarvel keys cr", "create"},
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line);
+        const std::string script = "source completion.bash; COMP_WORDS=(" + line +
+                                   "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _sarvel; "
+                                   "echo \"${COMPREPLY[*]}\"";
+        RunResult completed = runProgram("/bin/bash", {"-c", script}, dir.path());
+        EXPECT_EQ(completed.out, expected + "\n") << completed.err;
+    }
+}
+
 }  // namespace
 }  // namespace sarvel::clitest
