@@ -281,6 +281,7 @@ int runEncrypt(const Arguments& arguments) {
         // The name the armour's "Save this file as" line carries.
         request.outputPath = scratch.file("MESSAGE.QEX");
     }
+    request.replaceOutput = choices.force || choices.toStandardOutput;
     if (request.source == EncryptSource::Editor && !readStandardInputLines(request.textLines)) {
         if (!ui.interrupted()) {
             ui.message(Box::Error,

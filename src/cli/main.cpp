@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "platform/process_setup.h"
 #include "sarvel_version.h"
 
 namespace sarvel::cli {
@@ -63,6 +64,7 @@ int unknownCommand(const std::string& name) {
 
 int main(int argc, char** argv) {
     using namespace sarvel::cli;
+    sarvel::PrepareProcess();
     if (argc < 2) {
         printHelp(stderr);
         return 2;

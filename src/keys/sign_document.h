@@ -20,6 +20,7 @@ struct SignRequest {
     SignSource source = SignSource::File;
     std::string documentPath;            // File: the document
     std::string signaturePath;           // File: the signature file to write
+    bool replaceSignature = true;        // false: never replace an existing file of that name
     std::vector<std::string> textLines;  // Editor / Clipboard: the text
     bool clipboardHasText = true;
     std::string sourceName;  // Editor / Clipboard: a name other than "Editor" / "Clipboard"
@@ -57,5 +58,7 @@ VerifyOutcome VerifyDocument(const KeyRecord& key, const VerifyRequest& request,
 // The lines of a text file (LF or CR LF), for signature files and clear-signed files. Nothing
 // when the file cannot be read or is larger than a signed text can sensibly be (16 MiB).
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// The same from an open descriptor (standard input), with the same limit.
+std::optional<std::vector<std::string>> ReadTextLinesFrom(int fd);
 
 }  // namespace sarvel

@@ -9,9 +9,13 @@
 #include "container/gui/qt_interaction.h"
 #include "crypto/gui/rng_dialog.h"
 #include "crypto/random.h"
+#include "platform/process_setup.h"
 #include "shell/command_line.h"
 #include "shell/crypto_pages.h"
 #include "shell/file_dialogs.h"
+#include "shell/foreign_window.h"
+#include "shell/hot_key.h"
+#include "shell/hot_key_service.h"
 #include "shell/instance_channel.h"
 #include "shell/main_window.h"
 #include "shell/options_store.h"
@@ -20,6 +24,7 @@
 
 int main(int argc, char** argv) {
     using namespace sarvel;
+    PrepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Sarvel 3.1");
     QApplication::setDesktopFileName("org.sarvel.Sarvel3");
@@ -58,6 +63,9 @@ int main(int argc, char** argv) {
     PoolRandom pool(general, entropy);
     workbench.general = &general;
     workbench.pool = &pool;
+    QexHookLibrary hookLibrary;
+    X11ForeignWindows foreignWindows;
+    HotKeyService hotKey(form, workbench, ui, cryptoPages, hookLibrary, foreignWindows);
 
     QObject::connect(&server, &InstanceServer::activateRequested, &form, &TForm1::secondStart);
     QObject::connect(&server, &InstanceServer::minimizeRequested, &form, &QWidget::showMinimized);

@@ -115,13 +115,12 @@ void TForm1::wireMainPage() {
 
 // The page buttons whose engines are not part of the workbench yet.
 void TForm1::wireWaitingButtons() {
-    // The Encrypt and Decrypt pages are bound by CryptoPages (crypto_pages.h).
-    const QList<QPushButton*> waiting = {
-        wipePage->WipeCopyBtn,    wipePage->WipeAddBtn,      wipePage->WipeRemoveBtn,
-        wipePage->WipeClearBtn,   wipePage->WipeWipeBtn,     keysPage->KeyRingNewBtn,
-        keysPage->KeyRingOpenBtn, keysPage->KeyRingCloseBtn, keysPage->KeyRingDefaultBtn,
-        keysPage->KeyCreateBtn,   keysPage->KeyToEditorBtn,  keysPage->KeyFromEditorBtn,
-        keysPage->KeyDeleteBtn,   keysPage->KeySignBtn,      keysPage->KeyVerifyBtn};
+    // The Encrypt, Decrypt and Wipe pages are bound by CryptoPages (crypto_pages.h).
+    const QList<QPushButton*> waiting = {keysPage->KeyRingNewBtn,    keysPage->KeyRingOpenBtn,
+                                         keysPage->KeyRingCloseBtn,  keysPage->KeyRingDefaultBtn,
+                                         keysPage->KeyCreateBtn,     keysPage->KeyToEditorBtn,
+                                         keysPage->KeyFromEditorBtn, keysPage->KeyDeleteBtn,
+                                         keysPage->KeySignBtn,       keysPage->KeyVerifyBtn};
     for (QPushButton* button : waiting) {
         connect(button, &QPushButton::clicked, this, &TForm1::notAvailable);
     }
@@ -284,6 +283,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     SaveOptions();
+    emit closing();
     if (help_) help_->close();
     event->accept();
 }

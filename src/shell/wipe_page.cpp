@@ -29,6 +29,8 @@ WipePage::WipePage(QWidget* parent) : QWidget(parent) {
     WipeDrive = new QComboBox(this);
     WipeDrive->setObjectName("WipeDrive");
     WipeDrive->setMinimumWidth(150);
+    WipeDrive->setEditable(true);
+    WipeDrive->setInsertPolicy(QComboBox::NoInsert);
     WipeSpinEdit = new QSpinBox(this);
     WipeSpinEdit->setObjectName("WipeSpinEdit");
     WipeSpinEdit->setRange(1, 10);
@@ -75,10 +77,17 @@ WipePage::WipePage(QWidget* parent) : QWidget(parent) {
 }
 
 void WipePage::fillDrives() {
+    const QString shown = WipeDrive->currentText();
     WipeDrive->clear();
     for (const MountEntry& drive : LocalDrives()) {
         WipeDrive->addItem(QString::fromStdString(drive.mountPoint));
     }
+    if (!shown.isEmpty()) WipeDrive->setCurrentText(shown);
+}
+
+void WipePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fillDrives();
 }
 
 }  // namespace sarvel

@@ -189,9 +189,9 @@ WipeResult WipeSlackInList(std::span<const std::string> files, WipeContext& cont
     const size_t n = files.size();
     WipeResult result;
     if (context.ui.message(Box::Confirmation,
-                           "Wipe slack on the " + std::to_string(n) + " file" + PluralS(n) +
-                               " in the list?" + "\r" +
-                               "Passes selected: " + std::to_string(passes),
+                           WithOverwriteLimits("Wipe slack on the " + std::to_string(n) + " file" +
+                                               PluralS(n) + " in the list?" + "\r" +
+                                               "Passes selected: " + std::to_string(passes)),
                            Buttons::OkCancel) != Reply::Ok) {
         return result;
     }
@@ -218,8 +218,8 @@ WipeResult WipeSlackOnDrive(const std::string& drive, WipeContext& context) {
     }
     const int passes = ClampPasses(context.settings.passes);
     if (context.ui.message(Box::Confirmation,
-                           "Wipe the slack on all drive " + *root + ": files?" + "\r" +
-                               "Passes selected: " + std::to_string(passes),
+                           WithOverwriteLimits("Wipe the slack on all drive " + *root + ": files?" +
+                                               "\r" + "Passes selected: " + std::to_string(passes)),
                            Buttons::OkCancel) != Reply::Ok) {
         return result;
     }

@@ -58,7 +58,7 @@ TEST(WipeList, TotalsAndLabelFollowAddRemoveClearAndCopy) {
 }
 
 TEST(WipeList, StopsAtAThousandEntriesWithOneMessage) {
-    PickedFiles picked{"1001 files selected", "/nowhere", {}};
+    PickerAnswer picked{"1001 files selected", "/nowhere", {}};
     for (int i = 0; i < 1001; ++i) picked.selected.push_back("f" + std::to_string(i));
     WipeList list;
     RecordingInteraction ui;
