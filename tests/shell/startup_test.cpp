@@ -178,8 +178,8 @@ class StartupTest : public QObject {
     void otherArgumentsFillTheEncryptList() {
         const QString a = dir_.filePath("My Letter.txt");
         QVERIFY(sarvel::testing::WriteText(a, "12345"));
-        const QString half = a.left(a.indexOf(' '));
-        auto form = start({half.toStdString(), "Letter.txt"});
+        // The system hands the path over as one argument, blank and all.
+        auto form = start({a.toStdString()});
         QCOMPARE(form->PageControl1->currentIndex(), int(TForm1::EncryptTab));
         auto* list = form->findChild<QListWidget*>("EncryptListBox");
         QCOMPARE(list->count(), 1);
