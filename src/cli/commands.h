@@ -25,5 +25,6 @@ int runWipe(const Arguments& arguments);
 int runKeys(const Arguments& arguments);
 int runSign(const Arguments& arguments);
 int runVerify(const Arguments& arguments);
+int runTrustees(const Arguments& arguments);
 
 }  // namespace sarvel::cli

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"keys", "create, list, export, import and delete keys", runKeys},
     {"sign", "sign a document with a key", runSign},
     {"verify", "verify a signature", runVerify},
+    {"trustees", "show or change the trustee policy", runTrustees},
     {nullptr, nullptr, nullptr},
 };
 

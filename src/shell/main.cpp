@@ -8,10 +8,13 @@
 #include "container/gui/qt_interaction.h"
 #include "crypto/gui/rng_dialog.h"
 #include "crypto/random.h"
+#include "keys/trustee_location.h"
 #include "shell/command_line.h"
 #include "shell/crypto_pages.h"
 #include "shell/file_dialogs.h"
 #include "shell/instance_channel.h"
+#include "shell/key_dialogs.h"
+#include "shell/keys_controller.h"
 #include "shell/main_window.h"
 #include "shell/options_store.h"
 #include "shell/page_dialogs.h"
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
 
     Workbench workbench;
     workbench.profilePath = ProfilePath();
-    workbench.trusteePath = TrusteePolicyPath();
+    workbench.trusteeFolders = TrusteeSearchFolders();
     GeneralRandom general = GeneralRandom::FromClock();
 
     QtInteraction ui;
@@ -48,6 +51,12 @@ int main(int argc, char** argv) {
     ui.setMainWindow(&form);
     SystemPageDialogs pageDialogs;
     CryptoPages cryptoPages(form, workbench, ui, dialogs, pageDialogs);
+    SystemKeyDialogs keyDialogs(ui, dialogs, workbench.dirs,
+                                [&form](const QString& topic) { form.showHelp(topic); });
+    auto* keys = new KeysController(form, workbench, ui, dialogs, keyDialogs);
+    keys->setBeforeSignature([&cryptoPages] {
+        if (cryptoPages.decrypt->isOpen()) cryptoPages.decrypt->DecryptCloseBtnClick();
+    });
     TRNG entropy(&form);
     PoolRandom pool(general, entropy);
     workbench.general = &general;

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "keys/trustee_location.h"
 #include "platform/interaction.h"
 #include "shell/config_form.h"
 #include "shell/decrypt_page.h"
@@ -115,12 +116,10 @@ void TForm1::wireMainPage() {
 // The page buttons whose engines are not part of the workbench yet.
 void TForm1::wireWaitingButtons() {
     // The Encrypt and Decrypt pages are bound by CryptoPages (crypto_pages.h).
-    const QList<QPushButton*> waiting = {
-        wipePage->WipeCopyBtn,    wipePage->WipeAddBtn,      wipePage->WipeRemoveBtn,
-        wipePage->WipeClearBtn,   wipePage->WipeWipeBtn,     keysPage->KeyRingNewBtn,
-        keysPage->KeyRingOpenBtn, keysPage->KeyRingCloseBtn, keysPage->KeyRingDefaultBtn,
-        keysPage->KeyCreateBtn,   keysPage->KeyToEditorBtn,  keysPage->KeyFromEditorBtn,
-        keysPage->KeyDeleteBtn,   keysPage->KeySignBtn,      keysPage->KeyVerifyBtn};
+    // The Keys page is bound by KeysController (keys_controller.h).
+    const QList<QPushButton*> waiting = {wipePage->WipeCopyBtn, wipePage->WipeAddBtn,
+                                         wipePage->WipeRemoveBtn, wipePage->WipeClearBtn,
+                                         wipePage->WipeWipeBtn};
     for (QPushButton* button : waiting) {
         connect(button, &QPushButton::clicked, this, &TForm1::notAvailable);
     }
@@ -131,11 +130,11 @@ void TForm1::notAvailable() {
 }
 
 void TForm1::LoadOptions() {
-    workbench_.trustee = LoadTrusteePolicy(workbench_.trusteePath);
+    workbench_.trustee = FindTrusteePolicy(workbench_.trusteeFolders).policy;
     sarvel::LoadOptions(workbench_.profilePath, QDir::currentPath().toStdString(),
                         workbench_.options, workbench_.dirs, workbench_.pages);
     workbench_.options.trusteeThreshold = workbench_.trustee.threshold;
-    workbench_.options.passwordDisabled = workbench_.trustee.passwordDisabled;
+    workbench_.options.passwordDisabled = workbench_.trustee.passwordEncryptionDisabled;
     applyPageSettings();
 }
 
