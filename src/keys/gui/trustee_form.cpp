@@ -35,6 +35,7 @@ TTrusteeForm::TTrusteeForm(TrusteeSettings& settings, Save save, QWidget* parent
     DisablePW = new QCheckBox("&Disable password encryption", this);
     DisablePW->setObjectName("DisablePW");
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow("&Threshold", Threshold);
     form->addRow(QString(), DisablePW);
 
