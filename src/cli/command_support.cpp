@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/write_all.h"
+
 namespace sarvel::cli {
 
 void addCommonOptions(std::vector<OptionSpec>& specs) {
@@ -58,15 +60,7 @@ std::optional<long> parseCount(const std::string& text, long max) {
 }
 
 bool writeAllTo(int fd, const void* data, size_t length) {
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        ssize_t n = ::write(fd, p, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(fd, data, length);
 }
 
 }  // namespace sarvel::cli

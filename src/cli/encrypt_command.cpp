@@ -262,6 +262,7 @@ int runEncrypt(const Arguments& arguments) {
         }
         request.outputPath = scratch.file();
     }
+    request.replaceOutput = choices.force || choices.toStandardOutput;
     if (request.source == EncryptSource::Editor && !readStandardInputLines(request.textLines)) {
         if (!ui.interrupted()) ui.message(Box::Error, "cannot read standard input");
         return kExitFailure;

@@ -1,8 +1,5 @@
 #include "cli/key_options.h"
 
-#include <cstdlib>
-#include <fstream>
-
 #include "keys/container_signing.h"
 #include "keys/key_ring.h"
 #include "keys/private_key_unlock.h"
@@ -11,45 +8,15 @@
 #include "keys/trustee_location.h"
 #include "keys/trustee_ring.h"
 #include "platform/file_paths.h"
+#include "platform/profile_file.h"
 
 namespace sarvel::cli {
-namespace {
-
-std::string ProfilePath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && *config != 0) return std::string(config) + "/sarvel/sarvel.ini";
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config/sarvel/sarvel.ini";
-}
-
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    return text.substr(start);
-}
-
-}  // namespace
 
 KeyDefaults ReadKeyDefaults() {
+    const ProfileFile profile = ProfileFile::Load(ProfilePath());
     KeyDefaults defaults;
-    std::ifstream in(ProfilePath());
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (!line.empty() && line[0] == '[') {
-            inSection = line == "[Sarvel Options]";
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (!inSection || equals == std::string::npos) continue;
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
-        if (key == "DefaultKeyRing") defaults.ring = value;
-        if (key == "DefaultKeyID") defaults.key = value;
-    }
+    defaults.ring = profile.value(kOptionsSection, "DefaultKeyRing").value_or("");
+    defaults.key = profile.value(kOptionsSection, "DefaultKeyID").value_or("");
     return defaults;
 }
 

@@ -159,11 +159,12 @@ int ImportInto(const std::string& ring, const std::vector<std::string>& args,
         }
         lines = std::move(*read);
     } else {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
+        auto read = ReadTextLinesFrom(STDIN_FILENO);
+        if (!read) {
+            ui.message(Box::Error, "cannot read standard input (at most 16 MiB of key blocks)");
+            return kExitFailure;
         }
+        lines = std::move(*read);
     }
     const ImportResult result = ImportKeys(lines, ring, ui);
     return Finish(ui, !result.cancelled && !result.stopped);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "platform/process_setup.h"
 
 namespace sarvel::cli {
 namespace {
@@ -41,6 +42,7 @@ void printHelp(FILE* out) {
 
 int main(int argc, char** argv) {
     using namespace sarvel::cli;
+    sarvel::PrepareProcess();
     if (argc < 2) {
         printHelp(stderr);
         return 2;

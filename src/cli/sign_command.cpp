@@ -1,5 +1,7 @@
 // sarvel sign: a stand-alone signature file for a document, or clear-signed text.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -43,27 +45,20 @@ std::string SignatureName(const std::string& document) {
 }
 
 std::optional<std::vector<std::string>> TextOf(const std::string& path) {
-    if (path != "-") return ReadTextLines(path);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
+    return path == "-" ? ReadTextLinesFrom(STDIN_FILENO) : ReadTextLines(path);
 }
 
-bool WriteLines(const std::string& output, const std::vector<std::string>& lines) {
+bool WriteLines(const std::string& output, const std::vector<std::string>& lines, bool replace) {
     if (output.empty() || output == "-") {
         for (const std::string& line : lines) std::printf("%s\n", line.c_str());
         return std::fflush(stdout) == 0;
     }
     AtomicFile out;
-    if (!out.open(output)) return false;
+    if (!out.open(output, LinkPolicy::Follow)) return false;
     for (const std::string& line : lines) {
         if (!out.write(line.data(), line.size()) || !out.write("\r\n", 2)) return false;
     }
-    return out.commit();
+    return replace ? out.commit() : out.commitNew() == CommitResult::Done;
 }
 
 }  // namespace
@@ -125,11 +120,12 @@ int runSign(const Arguments& arguments) {
     } else {
         request.documentPath = document;
         request.signaturePath = output;
+        request.replaceSignature = options.has("force");
     }
     PoolGenerator pool;
     const SignResult result = SignDocument(*key, request, pool.random(), ui);
     if (!result.signedOk) return kExitFailure;
-    if (clear && !WriteLines(output, result.clearSigned)) {
+    if (clear && !WriteLines(output, result.clearSigned, options.has("force"))) {
         ui.message(Box::Error, "Error creating " + output);
         return kExitFailure;
     }

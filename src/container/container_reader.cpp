@@ -9,6 +9,7 @@
 
 #include "container/password_check.h"
 #include "platform/file_paths.h"
+#include "platform/input_file.h"
 
 namespace sarvel {
 
@@ -130,9 +131,10 @@ bool ContainerReader::openSource() {
         return true;
     }
     if (binary_) {
-        int fd = ::open(request_.path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = -1;
+        OpenRegularInput(request_.path, fd);
         struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
             if (fd >= 0) ::close(fd);
             return refuse("Error opening " + request_.path);
         }
@@ -160,7 +162,9 @@ bool ContainerReader::open(const OpenRequest& request) {
     if (request_.source == DecryptSource::File) {
         sourceName_ = FileNameOf(request_.path);
         split_ = endsWithP01(request_.path);
-        int fd = ::open(request_.path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Never blocks on a FIFO or device given as the container; only regular files open.
+        int fd = -1;
+        OpenRegularInput(request_.path, fd);
         uint8_t start[5] = {};
         ssize_t got =
             fd >= 0 ? ::pread(fd, start, sizeof start, static_cast<off_t>(request_.startOffset))

@@ -201,6 +201,9 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
         return EntryOutcome::Skipped;
     }
     std::string path;
+    // Whether the user agreed to replace a file of this name; without that, the output is
+    // put in place only where nothing exists, even a file that appears while we decrypt.
+    bool mayReplace = overwriteAll_;
     if (!request_.sink && request_.target == DecryptTarget::Disk) {
         path = JoinPath(result_.directory, name_);
         if (FileExists(path)) {
@@ -223,6 +226,7 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
                     return EntryOutcome::Skipped;
                 }
                 if (reply == Reply::All) overwriteAll_ = true;
+                mayReplace = true;
             }
         }
     }
@@ -246,11 +250,33 @@ DecryptionRun::EntryOutcome DecryptionRun::decryptEntry(size_t index) {
     if (!path.empty()) {
         if (ok) {
             file_.setModificationTime(static_cast<int64_t>(FromDosDateTime(header.dosDateTime)));
-            if (!file_.commit()) {
+            CommitResult placed = mayReplace
+                                      ? (file_.commit() ? CommitResult::Done : CommitResult::Failed)
+                                      : file_.commitNew();
+            if (placed == CommitResult::Exists) {
+                // Someone else created the name meanwhile: the same question as for a file
+                // that was there from the start.
+                Reply reply = overwriteAll_ ? Reply::Yes
+                                            : ui_.message(Box::Confirmation,
+                                                          name_ + " already exists.  Overwrite?",
+                                                          Buttons::YesNoCancelAll);
+                if (reply == Reply::All) overwriteAll_ = true;
+                if (reply == Reply::Cancel || reply == Reply::No) {
+                    file_.discard();
+                    if (reply == Reply::Cancel) {
+                        cancelled_ = true;
+                        return EntryOutcome::Stop;
+                    }
+                    return EntryOutcome::Skipped;
+                }
+                placed = file_.commit() ? CommitResult::Done : CommitResult::Failed;
+            }
+            if (placed != CommitResult::Done) {
                 ui_.message(Box::Error, "Error creating " + name_, Buttons::Ok);
                 failed_ = true;
                 return EntryOutcome::Stop;
             }
+            if (file_.separatedLinks()) ui_.message(Box::Warning, SeparatedLinksText(path));
         } else {
             file_.discard();
         }

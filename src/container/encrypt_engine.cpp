@@ -361,7 +361,7 @@ bool EncryptionRun::openOutput() {
         default:
             break;
     }
-    if (!file_.open(request_.outputPath)) {
+    if (!file_.open(request_.outputPath, LinkPolicy::Follow)) {
         ui_.message(Box::Error, "Error creating " + request_.outputPath, Buttons::Ok);
         return false;
     }
@@ -632,9 +632,17 @@ void EncryptionRun::finishOutput(bool keep) {
         file_.discard();
         return;
     }
-    if (!file_.commit()) {
+    const CommitResult placed = request_.replaceOutput
+                                    ? (file_.commit() ? CommitResult::Done : CommitResult::Failed)
+                                    : file_.commitNew();
+    if (placed == CommitResult::Exists) {
+        failed_ = true;
+        ui_.message(Box::Error, request_.outputPath + " already exists.", Buttons::Ok);
+    } else if (placed != CommitResult::Done) {
         failed_ = true;
         ui_.message(Box::Error, "Error creating " + request_.outputPath, Buttons::Ok);
+    } else if (file_.separatedLinks()) {
+        ui_.message(Box::Warning, SeparatedLinksText(request_.outputPath));
     }
 }
 

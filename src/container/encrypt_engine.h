@@ -43,8 +43,11 @@ struct EncryptRequest {
     std::vector<std::string> textLines;
     bool clipboardHasText = true;
 
-    // BinaryFile, AsciiFile, SelfExtract: the chosen output path.
+    // BinaryFile, AsciiFile, SelfExtract: the chosen output path (a symbolic link there is
+    // followed). replaceOutput false: an existing file of that name is never replaced, even
+    // one that appears while the run writes.
     std::string outputPath;
+    bool replaceOutput = true;
     // SelfExtract: the stub; empty means the program's own directory + "QEXSFX<id>.DAT".
     std::string stubPath;
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "container/container_format.h"
-#include "platform/file_paths.h"
+#include "platform/program_files.h"
 
 namespace sarvel {
 
 std::string DefaultStubPath(Algorithm algorithm) {
-    return JoinPath(ProgramDirectory(),
-                    "QEXSFX" + std::to_string(static_cast<int>(algorithm)) + ".DAT");
+    return ProgramFilePath("QEXSFX" + std::to_string(static_cast<int>(algorithm)) + ".DAT",
+                           ProgramFileKind::Helper);
 }
 
 bool RefuseSelfExtract(bool publicKeys, bool sign, Interaction& ui) {

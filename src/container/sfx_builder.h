@@ -10,7 +10,7 @@
 
 namespace sarvel {
 
-// Program directory + "QEXSFX" + algorithm id + ".DAT".
+// "QEXSFX" + algorithm id + ".DAT" beside the program, or in its installed helper folder.
 std::string DefaultStubPath(Algorithm algorithm);
 
 // True when the self-extracting target cannot be used with these choices; shows

@@ -18,8 +18,9 @@ enum class SignSource { File = 0, Editor = 1, Clipboard = 2 };
 
 struct SignRequest {
     SignSource source = SignSource::File;
-    std::string documentPath;   // File: the document
-    std::string signaturePath;  // File: the signature file to write
+    std::string documentPath;      // File: the document
+    std::string signaturePath;     // File: the signature file to write
+    bool replaceSignature = true;  // false: never replace an existing file of that name
     // File: when set, asked once the password is proved for the document and the signature
     // file (the workbench's two file dialogs); false stops without a message.
     std::function<bool(std::string& documentPath, std::string& signaturePath)> chooseFiles;
@@ -65,5 +66,7 @@ VerifyOutcome VerifyDocument(const KeyRecord& key, const VerifyRequest& request,
 // The lines of a text file (LF or CR LF), for signature files and clear-signed files. Nothing
 // when the file cannot be read or is larger than a signed text can sensibly be (16 MiB).
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// The same from an open descriptor (standard input), with the same limit.
+std::optional<std::vector<std::string>> ReadTextLinesFrom(int fd);
 
 }  // namespace sarvel

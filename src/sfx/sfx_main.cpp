@@ -14,6 +14,7 @@
 #include "cli/terminal_interaction.h"
 #include "container/container_format.h"
 #include "container/decrypt_engine.h"
+#include "platform/process_setup.h"
 #include "sfx/self_image.h"
 
 #ifndef SARVEL_SFX_ALGORITHM
@@ -129,5 +130,6 @@ int run(int argc, char** argv) {
 }  // namespace sarvel::sfx
 
 int main(int argc, char** argv) {
+    sarvel::PrepareProcess();
     return sarvel::sfx::run(argc, argv);
 }

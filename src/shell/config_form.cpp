@@ -89,8 +89,15 @@ TConfigForm::TConfigForm(Options& options, ShellDirectories& dirs, Interaction& 
     auto* mailLayout = new QHBoxLayout(mailBox);
     mailLayout->addWidget(EMail, 1);
     mailLayout->addWidget(BrowseBtn);
+    auto* hotkeyNote = new QLabel(
+        "Press it in another program's window while Sarvel is minimised to encrypt or "
+        "decrypt the text selected there. Needs an X11 session.",
+        remote);
+    hotkeyNote->setWordWrap(true);
+    hotkeyBox->setToolTip(hotkeyNote->text());
     auto* remoteLayout = new QVBoxLayout(remote);
     remoteLayout->addWidget(hotkeyBox);
+    remoteLayout->addWidget(hotkeyNote);
     remoteLayout->addWidget(mailBox);
 
     OKBtn = MakeButton(this, "OKBtn", "OK");

@@ -56,9 +56,19 @@ QString signatureName(const QString& document) {
     return (dot > 0 ? name.left(dot) : name) + ".sig";
 }
 
-// A chosen path without an extension gets the dialog's default one.
-QString withDefaultExtension(const QString& path, const QString& extension) {
-    return QFileInfo(path).suffix().isEmpty() ? path + "." + extension : path;
+// A chosen path without an extension gets the dialog's default one. The save dialog asked
+// about replacing the name as typed, so a file of the completed name is asked about here;
+// empty when the user keeps it.
+QString withDefaultExtension(const QString& path, const QString& extension, Interaction& ui) {
+    if (!QFileInfo(path).suffix().isEmpty()) return path;
+    const QString completed = path + "." + extension;
+    if (QFileInfo::exists(completed) &&
+        ui.message(Box::Confirmation,
+                   QFileInfo(completed).fileName().toStdString() +
+                       " already exists.\rDo you want to replace it?",
+                   Buttons::YesNo) != Reply::Yes)
+        return {};
+    return completed;
 }
 
 }  // namespace
@@ -137,7 +147,9 @@ void KeysController::KeyRingNewBtnClick() {
                                                QString::fromStdString(workbench_.dirs.keyDir),
                                                "new.ppk", "Key ring files (*.ppk)");
     if (chosen.isEmpty()) return;
-    const QFileInfo info(withDefaultExtension(chosen, "ppk"));
+    const QString completed = withDefaultExtension(chosen, "ppk", ui_);
+    if (completed.isEmpty()) return;
+    const QFileInfo info(completed);
     workbench_.dirs.keyDir = info.absolutePath().toStdString();
     const std::string path = info.absoluteFilePath().toStdString();
     model_.setRing(path);
@@ -295,7 +307,9 @@ void KeysController::sign(const KeyRecord& key) {
                     &form_, "Create a SIG file to save signature", info.absolutePath(),
                     signatureName(chosen), kSignatureFilter);
                 if (target.isEmpty()) return false;
-                const QFileInfo sig(withDefaultExtension(target, "sig"));
+                const QString completed = withDefaultExtension(target, "sig", ui_);
+                if (completed.isEmpty()) return false;
+                const QFileInfo sig(completed);
                 workbench_.dirs.lastDir = sig.absolutePath().toStdString();
                 document = info.absoluteFilePath().toStdString();
                 signature = sig.absoluteFilePath().toStdString();
@@ -360,6 +374,15 @@ void KeysController::verify(const KeyRecord& key) {
         return info.absoluteFilePath().toStdString();
     };
     VerifyDocument(key, request, ui_);
+}
+
+std::optional<KeyRecord> KeysController::SelectKeyDialog(bool verifying) {
+    const Options& options = workbench_.options;
+    auto chosen = dialogs_.selectKey(
+        &form_, verifying ? "Select signer's public key" : "Select your public key for signature",
+        options.defaultKeyRing, options.defaultKeyId);
+    if (!chosen) return std::nullopt;
+    return chosen->record;
 }
 
 std::optional<KeyChoice> KeysController::SelectKey(QWidget* parent, const std::string& caption,

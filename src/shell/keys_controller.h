@@ -44,6 +44,11 @@ class KeysController : public QObject, public KeySelector, public TrusteeEditor 
     void KeySignBtnClick();
     void KeyVerifyBtnClick();
 
+    // The key that signs a container ("Select your public key for signature") or that
+    // verifies one ("Select signer's public key"), preset to the default key ring and key.
+    // Nothing when no key was chosen or its record could not be read whole.
+    std::optional<KeyRecord> SelectKeyDialog(bool verifying);
+
     std::optional<KeyChoice> SelectKey(QWidget* parent, const std::string& caption,
                                        const std::string& ring, const std::string& keyId) override;
     void EditTrustees(QWidget* parent) override;

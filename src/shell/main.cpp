@@ -9,9 +9,13 @@
 #include "crypto/gui/rng_dialog.h"
 #include "crypto/random.h"
 #include "keys/trustee_location.h"
+#include "platform/process_setup.h"
 #include "shell/command_line.h"
 #include "shell/crypto_pages.h"
 #include "shell/file_dialogs.h"
+#include "shell/foreign_window.h"
+#include "shell/hot_key.h"
+#include "shell/hot_key_service.h"
 #include "shell/instance_channel.h"
 #include "shell/key_dialogs.h"
 #include "shell/keys_controller.h"
@@ -22,9 +26,10 @@
 
 int main(int argc, char** argv) {
     using namespace sarvel;
+    PrepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Sarvel 3.1");
-    QApplication::setDesktopFileName("sarvel3");
+    QApplication::setDesktopFileName("org.sarvel.Sarvel3");
     QApplication::setWindowIcon(QIcon(":/icons/sarvel3.svg"));
     if (QStyleFactory::keys().contains("Fusion")) QApplication::setStyle("Fusion");
 
@@ -61,6 +66,9 @@ int main(int argc, char** argv) {
     PoolRandom pool(general, entropy);
     workbench.general = &general;
     workbench.pool = &pool;
+    QexHookLibrary hookLibrary;
+    X11ForeignWindows foreignWindows;
+    HotKeyService hotKey(form, workbench, ui, cryptoPages, hookLibrary, foreignWindows);
 
     QObject::connect(&server, &InstanceServer::activateRequested, &form, &TForm1::secondStart);
     QObject::connect(&server, &InstanceServer::minimizeRequested, &form, &QWidget::showMinimized);

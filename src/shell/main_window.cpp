@@ -282,6 +282,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     SaveOptions();
+    emit closing();
     if (help_) help_->close();
     event->accept();
 }

@@ -9,7 +9,7 @@
 #include "platform/drive_info.h"
 #include "platform/secure_memory.h"
 #include "platform/wipe_io.h"
-#include "wipe/wipe_pattern.h"
+#include "wipe/wipe_pattern_feed.h"
 
 namespace sarvel {
 namespace {
@@ -41,7 +41,6 @@ class FileWipeRun {
         progress_.caption = std::to_string(passes_) + "-Pass File Wipe";
         grandTotal_ = static_cast<double>(totals.bytes + totals.slack) * passes_;
     }
-    ~FileWipeRun() { secureZero(buffer_.data(), buffer_.size()); }
 
     WipeResult Run(std::span<const std::string> files) {
         WipeResult result;
@@ -111,8 +110,7 @@ class FileWipeRun {
         uint64_t written = 0;
         while (written < length && !cancelled_) {
             const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, length - written));
-            pattern_.Fill(chunk, buffer_.data());
-            if (handle.WriteAt(written, buffer_.data(), chunk) != chunk) {
+            if (handle.WriteAt(written, pattern_.Next(chunk), chunk) != chunk) {
                 WriteFailed(file);
                 return;
             }
@@ -149,8 +147,7 @@ class FileWipeRun {
     const WipeSettings& settings_;
     const int passes_;
     Progress progress_;
-    WipePattern pattern_;
-    std::array<uint8_t, kChunk> buffer_{};
+    WipePatternFeed pattern_;
     double grandTotal_ = 0;
     double done_ = 0;
     bool cancelled_ = false;

@@ -14,7 +14,7 @@
 #include <future>
 
 #include "shell/instance_channel.h"
-#include "shell/profile_file.h"
+#include "platform/profile_file.h"
 
 using namespace sarvel;
 

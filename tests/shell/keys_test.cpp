@@ -225,6 +225,24 @@ class KeysTest : public QObject {
         QCOMPARE(buttonStates(), QString("0000000"));
     }
 
+    void newRingAsksBeforeReplacingTheCompletedName() {
+        newRing("kept.ppk");
+        createKey(keyRequest("Ann Brown"));
+        const QByteArray ring = ReadText(path("kept.ppk"));
+        click("KeyRingCloseBtn");
+        ui_ = RecordingInteraction{};
+        ui_.replies.push_back(Reply::No);
+        newRing("kept");  // the dialog asked about "kept", not "kept.ppk"
+        QCOMPARE(ui_.texts(),
+                 std::vector<std::string>{"kept.ppk already exists.\rDo you want to replace it?"});
+        QCOMPARE(ReadText(path("kept.ppk")), ring);
+        QCOMPARE(label(), QString("No key ring selected"));
+        ui_.replies.push_back(Reply::Yes);
+        newRing("kept");
+        QCOMPARE(ReadText(path("kept.ppk")), QByteArray("QEXKR30"));
+        QCOMPARE(label(), QString("0 keys in kept.ppk"));
+    }
+
     void freshSearchShowsThePrimeWindowAndCancelLeavesTheRing() {
         newRing("fresh.ppk");
         ui_.cancelAfterProgressCalls = 3;
@@ -464,6 +482,13 @@ class KeysTest : public QObject {
         config.SelectClick();  // preset now differs: the scripted dialog picks nothing
         QVERIFY(config.KRPanel->text().isEmpty());
         QVERIFY(config.KIDPanel->text().isEmpty());
+
+        // Signing and verifying a container start from the default key.
+        keys_->SelectKeyDialog(false);
+        keys_->SelectKeyDialog(true);
+        QCOMPARE(
+            keyDialogs_.selectCaptions.mid(2),
+            (QStringList{"Select your public key for signature", "Select signer's public key"}));
     }
 
     void trusteeDialogWritesThePolicyTheEnginesFollow() {

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "shell/options_store.h"
-#include "shell/profile_file.h"
+#include "platform/profile_file.h"
 #include "shell_test_support.h"
 
 using namespace sarvel;

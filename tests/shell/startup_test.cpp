@@ -18,7 +18,7 @@
 #include "shell/encrypt_page.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
-#include "shell/profile_file.h"
+#include "platform/profile_file.h"
 #include "shell/shell_hooks.h"
 #include "shell/widgets.h"
 #include "shell/workbench.h"

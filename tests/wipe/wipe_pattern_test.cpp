@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "crypto/pc1.h"
+#include "wipe/wipe_pattern_feed.h"
 
 namespace sarvel {
 namespace {
@@ -49,6 +52,45 @@ TEST(WipePattern, KeysComeFromTheGeneralGeneratorInOrder) {
     drawn.Fill(a.size(), a.data());
     given.Fill(b.size(), b.data());
     EXPECT_EQ(a, b);
+}
+
+// The feed hands out the pattern slab by slab, in order, never the same bytes twice: a piece
+// that does not fit in what is left of a slab starts the next one.
+TEST(WipePatternFeed, HandsOutThePatternInOrderWithoutReuse) {
+    constexpr size_t kSlab = WipePatternFeed::kSlab;
+    GeneralRandom keys(7);
+    WipePattern reference(keys);
+    std::vector<uint8_t> expected(kSlab * (WipePatternFeed::kSlabs + 3));
+    for (size_t at = 0; at < expected.size(); at += kSlab) reference.Fill(kSlab, &expected[at]);
+
+    GeneralRandom random(7);
+    WipePatternFeed feed(random);
+    size_t slab = 0, offset = 0;
+    for (const size_t length : {size_t{8192}, size_t{5000}, kSlab, size_t{1}, size_t{60000},
+                                size_t{8192}, size_t{8192}, kSlab, size_t{3}}) {
+        if (offset + length > kSlab || offset == 0) {
+            if (offset != 0) ++slab;
+            offset = 0;
+        }
+        const uint8_t* bytes = feed.Next(length);
+        const std::vector<uint8_t> got(bytes, bytes + length);
+        const auto from = expected.begin() + static_cast<std::ptrdiff_t>(slab * kSlab + offset);
+        ASSERT_EQ(got, std::vector<uint8_t>(from, from + static_cast<std::ptrdiff_t>(length)))
+            << "piece of " << length << " in slab " << slab;
+        offset += length;
+    }
+}
+
+// A run that stops early ends the generator while it waits for room, and one that never wrote
+// never started it.
+TEST(WipePatternFeed, StopsWhileTheGeneratorWaits) {
+    GeneralRandom random(8);
+    {
+        WipePatternFeed feed(random);
+        feed.Next(8192);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it fill every slab
+    }
+    { WipePatternFeed unused(random); }
 }
 
 }  // namespace

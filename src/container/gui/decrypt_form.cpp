@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -60,6 +62,24 @@ TDecryptForm::TDecryptForm(QWidget* parent) : QMainWindow(parent) {
 void TDecryptForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     loadClipboard();
+}
+
+void TDecryptForm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+void TDecryptForm::execModal() {
+    const Qt::WindowModality before = windowModality();
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &TDecryptForm::closed, &loop, &QEventLoop::quit);
+    show();
+    raise();
+    activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    hide();
+    setWindowModality(before);
 }
 
 void TDecryptForm::loadClipboard() {
