@@ -231,7 +231,7 @@ class HotKeyTest : public QObject {
     void init() {
         workbench_ = Workbench{};
         workbench_.profilePath = dir_.filePath("sarvel.ini").toStdString();
-        workbench_.trusteePath = dir_.filePath("sarvel3.cfg").toStdString();
+        workbench_.trusteeFolders = {dir_.path().toStdString()};
         workbench_.general = &random_;
         ui_ = RecordingInteraction{};
         dialogs_ = RecordingPageDialogs{};
