@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test bench sanitize fuzz clang-check clean
+.PHONY: all deps configure build run test bench sanitize fuzz clang-check deb clean
 
 all: build
 
@@ -49,5 +49,13 @@ fuzz:
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSARVEL_FUZZ=ON -DSARVEL_BUILD_GUI=OFF -DSARVEL_BUILD_TESTS=OFF
 	@cmake --build build-fuzz -j $(JOBS)
 
+# The Debian package sarvel_<version>_<arch>.deb, built for /usr in build-deb.
+deb: deps
+	@test -f build-deb/build.ninja || cmake -S . -B build-deb -G Ninja \
+	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DSARVEL_BUILD_TESTS=OFF
+	@cmake --build build-deb -j $(JOBS)
+	@cd build-deb && cpack -G DEB
+	@ls build-deb/sarvel_*.deb
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-clang
+	rm -rf build build-asan build-bench build-fuzz build-clang build-deb

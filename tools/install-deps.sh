@@ -8,8 +8,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev libgmp-dev
-  libx11-dev libxtst-dev
+  libx11-dev libxtst-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
+  xdotool twm x11-utils
+  desktop-file-utils appstream shared-mime-info libglib2.0-bin man-db dpkg-dev
   clang clang-format
 )
 if [ "${1:-}" = "--bench" ]; then

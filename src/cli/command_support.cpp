@@ -4,18 +4,13 @@
 
 #include <cerrno>
 
+#include "platform/write_all.h"
+
 namespace sarvel::cli {
 
-void addCommonOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({0, "password-file", true});
-    specs.push_back({0, "password-fd", true});
-    specs.push_back({'q', "quiet", false});
-    specs.push_back({'h', "help", false});
-}
-
 std::optional<PasswordSource> passwordSourceFrom(const OptionParser& options, std::string& error) {
-    const std::optional<std::string> file = options.value("password-file");
-    const std::optional<std::string> fd = options.value("password-fd");
+    const std::optional<std::string> file = options.value(Opt::PasswordFile);
+    const std::optional<std::string> fd = options.value(Opt::PasswordFd);
     if (file && fd) {
         error = "--password-file and --password-fd cannot be used together";
         return std::nullopt;
@@ -58,15 +53,7 @@ std::optional<long> parseCount(const std::string& text, long max) {
 }
 
 bool writeAllTo(int fd, const void* data, size_t length) {
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        ssize_t n = ::write(fd, p, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(fd, data, length);
 }
 
 }  // namespace sarvel::cli

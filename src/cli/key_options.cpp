@@ -1,65 +1,77 @@
 #include "cli/key_options.h"
 
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
 
 #include "keys/container_signing.h"
 #include "keys/key_ring.h"
 #include "keys/private_key_unlock.h"
 #include "keys/recipients.h"
 #include "keys/signature.h"
-#include "keys/trustee_policy.h"
+#include "keys/trustee_location.h"
 #include "keys/trustee_ring.h"
 #include "platform/file_paths.h"
+#include "platform/profile_file.h"
 
 namespace sarvel::cli {
 namespace {
 
-std::string ProfilePath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && *config != 0) return std::string(config) + "/sarvel/sarvel.ini";
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.config/sarvel/sarvel.ini";
-}
+// The ring prompt with the command line's own reasons: without a ring there is no key to open
+// a public-key container with, and when the --trustee options run out before the file's
+// threshold is met, the user is told how many it needs.
+class CommandLinePrompt : public PrivateKeyPrompt {
+  public:
+    CommandLinePrompt(std::unique_ptr<PrivateKeyPrompt> inner, size_t trustees)
+        : inner_(std::move(inner)), trustees_(trustees) {}
+    std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
+                                           std::string_view sourceName, Interaction& ui) override {
+        if (!inner_) {
+            ui.message(Box::Error,
+                       "No key ring selected (use --ring RING or set a default key ring)");
+            return std::nullopt;
+        }
+        if (trustees_ > 0 && asked_++ == trustees_) {
+            const size_t needed = container.header.trusteeThreshold;
+            ui.message(Box::Error, "This file needs " + std::to_string(needed) +
+                                       " trustee keys and " + std::to_string(trustees_) +
+                                       (trustees_ == 1 ? " was" : " were") +
+                                       " given (--trustee LABEL, once per trustee)");
+            return std::nullopt;
+        }
+        return inner_->choose(container, sourceName, ui);
+    }
 
-std::string Trim(std::string text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    return text.substr(start);
+  private:
+    std::unique_ptr<PrivateKeyPrompt> inner_;
+    size_t trustees_;
+    size_t asked_ = 0;
+};
+
+// The labels in the order given, each once.
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& labels) {
+    std::vector<std::string> once;
+    for (const std::string& label : labels) {
+        if (std::find(once.begin(), once.end(), label) == once.end()) once.push_back(label);
+    }
+    return once;
 }
 
 }  // namespace
 
 KeyDefaults ReadKeyDefaults() {
+    const ProfileFile profile = ProfileFile::Load(ProfilePath());
     KeyDefaults defaults;
-    std::ifstream in(ProfilePath());
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (!line.empty() && line[0] == '[') {
-            inSection = line == "[Sarvel Options]";
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (!inSection || equals == std::string::npos) continue;
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
-        if (key == "DefaultKeyRing") defaults.ring = value;
-        if (key == "DefaultKeyID") defaults.key = value;
-    }
+    defaults.ring = profile.value(kOptionsSection, "DefaultKeyRing").value_or("");
+    defaults.key = profile.value(kOptionsSection, "DefaultKeyID").value_or("");
     return defaults;
 }
 
 std::string RingOption(const OptionParser& options) {
-    if (auto ring = options.value("ring")) return *ring;
+    if (auto ring = options.value(Opt::Ring)) return *ring;
     return ReadKeyDefaults().ring;
 }
 
-std::string KeyOption(const OptionParser& options, const char* name) {
-    if (auto key = options.value(name)) return *key;
+std::string KeyOption(const OptionParser& options) {
+    if (auto key = options.value(Opt::Key)) return *key;
     return ReadKeyDefaults().key;
 }
 
@@ -83,16 +95,7 @@ std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& lab
     return std::nullopt;
 }
 
-Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<OptionSpec>& specs) {
-    auto takesValue = [&](const std::string& arg) {
-        for (const OptionSpec& definition : specs) {
-            if (!definition.takesValue) continue;
-            if (arg == std::string("--") + definition.longName) return true;
-            if (definition.shortName != 0 && arg == std::string("-") + definition.shortName)
-                return true;
-        }
-        return false;
-    };
+Arguments LabelsAsArguments(const Arguments& arguments, OptionSet allowed) {
     Arguments options, labels;
     bool ended = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -102,7 +105,7 @@ Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<Option
             continue;
         }
         const bool label = arg.size() == 9 && arg[0] == '-' && ParseKeyLabel(arg).has_value();
-        if (ended || (label && (i == 0 || !takesValue(arguments[i - 1])))) {
+        if (ended || (label && (i == 0 || !TakesValue(allowed, arguments[i - 1])))) {
             labels.push_back(arg);
         } else {
             options.push_back(arg);
@@ -115,23 +118,17 @@ Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<Option
     return options;
 }
 
-void addEncryptKeyOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({'r', "recipient", true});
-    specs.push_back({0, "ring", true});
-    specs.push_back({0, "sign", true});
-}
-
 EncryptKeys::EncryptKeys() = default;
 EncryptKeys::~EncryptKeys() = default;
 
 bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, Interaction& ui) {
-    const std::string programDirectory = ProgramDirectory();
-    const TrusteePolicy policy = LoadTrusteePolicy(programDirectory).value_or(TrusteePolicy{});
+    const std::vector<std::string> trusteeFolders = TrusteeSearchFolders();
+    const TrusteePolicy policy = FindTrusteePolicy(trusteeFolders).policy;
     request.passwordEncryptionDisabled = policy.passwordEncryptionDisabled;
     const std::string ring = RingOption(options);
     const CivilDate today = Today();
 
-    if (auto label = options.value("sign")) {
+    if (auto label = options.value(Opt::Sign)) {
         auto key = FindKey(ring, *label, ui);
         if (!key) return false;
         SecretNumber x;
@@ -140,7 +137,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
         request.signer = signer_.get();
     }
 
-    const std::vector<std::string> labels = options.values("recipient");
+    const std::vector<std::string> labels = options.values(Opt::Recipient);
     if (labels.empty()) return true;
     RecipientList recipients;
     for (const std::string& label : labels) {
@@ -155,7 +152,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     }
     std::vector<KeyRecord> trustees;
     if (policy.threshold > 0) {
-        auto loaded = LoadTrusteeRing(programDirectory, policy.threshold, ui);
+        auto loaded = LoadTrusteeRing(TrusteeRingFolder(trusteeFolders), policy.threshold, ui);
         if (!loaded) return false;
         trustees = std::move(*loaded);
     }
@@ -165,21 +162,19 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     return true;
 }
 
-void addDecryptKeyOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({0, "ring", true});
-    specs.push_back({0, "key", true});
-    specs.push_back({0, "trustee", true});
-}
-
 DecryptKeys::DecryptKeys() = default;
 DecryptKeys::~DecryptKeys() = default;
 
 void DecryptKeys::beforeOpen(const OptionParser& options, DecryptEngine& engine) {
     ring_ = RingOption(options);
-    const std::vector<std::string> trustees = options.values("trustee");
+    // A trustee named twice gives one share: the repeat is dropped here rather than refused
+    // halfway through the run.
+    const std::vector<std::string> trustees = withoutRepeats(options.values(Opt::Trustee));
     // With trustees named, the own key of the recipient path does not apply.
     const std::string key = trustees.empty() ? KeyOption(options) : std::string();
-    prompt_ = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
+    std::unique_ptr<PrivateKeyPrompt> ringPrompt;
+    if (!ring_.empty()) ringPrompt = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
+    prompt_ = std::make_unique<CommandLinePrompt>(std::move(ringPrompt), trustees.size());
     unlocker_ = std::make_unique<PrivateKeyUnlocker>(*prompt_);
     engine.setUnlocker(unlocker_.get());
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cli/interrupt_guard.h"
+#include "platform/write_all.h"
 
 namespace sarvel::cli {
 namespace {
@@ -40,12 +41,7 @@ class EchoOff {
 };
 
 void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
+    WriteAll(fd, text);
 }
 
 }  // namespace

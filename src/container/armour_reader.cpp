@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "container/armour_alphabet.h"
+#include "platform/input_file.h"
 
 namespace sarvel {
 
@@ -46,11 +47,8 @@ struct ArmourReader::Source {
 
     bool Open(const std::string& path) {
         Close();
-        int fd;
-        do {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return false;
+        int fd = -1;
+        if (OpenRegularInput(path, fd) != InputOpen::Opened) return false;
         this->fd = fd;
         blockStart = 0;
         length = 0;
@@ -167,6 +165,11 @@ bool ArmourReader::SkipToEntry(uint32_t nextEntryPosition) {
         if (!NextArmourLine()) return false;
     }
     return true;
+}
+
+bool ArmourReader::NextLineEnds() {
+    ResetLineBuffer();
+    return !failed_ && ReadLine() && std::string_view(line_, lineLength_) == kEndLine;
 }
 
 ArmourPosition ArmourReader::Position() const {

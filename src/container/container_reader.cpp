@@ -9,6 +9,7 @@
 
 #include "container/password_check.h"
 #include "platform/file_paths.h"
+#include "platform/input_file.h"
 
 namespace sarvel {
 
@@ -48,6 +49,7 @@ class BinarySource : public ByteSource {
         return true;
     }
     bool skipTo(uint32_t nextEntry) override { return seek(EntryStart{nextEntry, {}}); }
+    bool moreAfter(uint32_t nextEntry) override { return nextEntry < size_; }
     bool hasBytes(uint64_t length) const override {
         return position_ <= size_ && size_ - position_ >= length;
     }
@@ -90,6 +92,9 @@ class ArmourSource : public ByteSource {
     EntryStart position() const override { return EntryStart{0, reader_->Position()}; }
     bool seek(const EntryStart& start) override { return reader_->Seek(start.armour); }
     bool skipTo(uint32_t nextEntry) override { return reader_->SkipToEntry(nextEntry); }
+    bool moreAfter(uint32_t nextEntry) override {
+        return reader_->SkipToEntry(nextEntry) && !reader_->NextLineEnds();
+    }
     bool hasBytes(uint64_t) const override { return !reader_->Failed(); }
     std::string currentName() const override {
         return reader_->PieceName().empty() ? std::string() : FileNameOf(reader_->PieceName());
@@ -129,9 +134,10 @@ bool ContainerReader::openSource() {
         return true;
     }
     if (binary_) {
-        int fd = ::open(request_.path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = -1;
+        OpenRegularInput(request_.path, fd);
         struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
             if (fd >= 0) ::close(fd);
             return refuse("Error opening " + request_.path);
         }
@@ -159,7 +165,9 @@ bool ContainerReader::open(const OpenRequest& request) {
     if (request_.source == DecryptSource::File) {
         sourceName_ = FileNameOf(request_.path);
         split_ = endsWithP01(request_.path);
-        int fd = ::open(request_.path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Never blocks on a FIFO or device given as the container; only regular files open.
+        int fd = -1;
+        OpenRegularInput(request_.path, fd);
         uint8_t start[5] = {};
         ssize_t got =
             fd >= 0 ? ::pread(fd, start, sizeof start, static_cast<off_t>(request_.startOffset))
@@ -222,6 +230,9 @@ bool ContainerReader::readPrologue() {
             return refuse(sourceName_ + " declares " + std::to_string(h.trusteeCount) +
                           " trustees; a QEX file holds at most 10.");
         }
+    }
+    if (files == 0) {
+        return refuse(sourceName_ + " declares no files; it is not a valid QEX file.");
     }
     if (files > kMaxEntries) {
         return refuse(sourceName_ + " declares " + std::to_string(files) +
@@ -343,6 +354,13 @@ bool ContainerReader::listEntries(std::vector<ListedEntry>& entries) {
         if (i + 1 < count && !source_->skipTo(header.nextEntry)) {
             source_.reset();
             return false;
+        }
+        // The last declared entry must end the container: anything after it means the count
+        // was changed and entries would silently go missing.
+        if (i + 1 == count && source_->moreAfter(header.nextEntry)) {
+            return refuse(sourceName_ + " is damaged: it holds more than the " +
+                          std::to_string(count) + (count == 1 ? " file" : " files") +
+                          " it declares.");
         }
     }
     source_.reset();

@@ -98,6 +98,9 @@ class DecryptionRun {
     DecryptResult result_;
     bool verifying_ = false;
     bool overwriteAll_ = false;
+    // Whether the user agreed to replace a file of the entry's name; without that, the output
+    // is put in place only where nothing exists, even a file that appears while we decrypt.
+    bool mayReplace_ = false;
     RunState state_;
     bool pageReset_ = false;
     uint64_t total_ = 0;
@@ -215,6 +218,7 @@ std::optional<DecryptionRun::EntryOutcome> DecryptionRun::chooseOutput(size_t in
         return EntryOutcome::Skipped;
     }
     name_ = safe ? *safe : std::string(kTextEntryName);
+    mayReplace_ = overwriteAll_;
     if (header.compression > 1) {
         ui_.message(Box::Error, "Unknown compression method for " + name_, Buttons::Ok);
         ++result_.unusableEntries;
@@ -238,6 +242,7 @@ std::optional<DecryptionRun::EntryOutcome> DecryptionRun::chooseOutput(size_t in
     }
     if (reply == Reply::No) return EntryOutcome::Skipped;
     if (reply == Reply::All) overwriteAll_ = true;
+    mayReplace_ = true;
     return std::nullopt;
 }
 
@@ -268,11 +273,32 @@ DecryptionRun::EntryOutcome DecryptionRun::writeData(const EntryHeader& header,
             file_.discard();
         } else {
             file_.setModificationTime(static_cast<int64_t>(FromDosDateTime(header.dosDateTime)));
-            if (!file_.commit()) {
+            CommitResult placed = mayReplace_
+                                      ? (file_.commit() ? CommitResult::Done : CommitResult::Failed)
+                                      : file_.commitNew();
+            if (placed == CommitResult::Exists) {
+                // Someone else created the name meanwhile: the same question as for a file
+                // that was there from the start.
+                Reply reply = overwriteAll_
+                                  ? Reply::Yes
+                                  : ui_.message(Topic::Overwrite, Box::Confirmation,
+                                                name_ + " already exists.  Overwrite?",
+                                                Buttons::YesNoCancelAll);
+                if (reply == Reply::All) overwriteAll_ = true;
+                if (reply == Reply::Cancel || reply == Reply::No) {
+                    file_.discard();
+                    if (reply == Reply::No) return EntryOutcome::Skipped;
+                    state_.stop(RunEnd::Cancelled);
+                    return EntryOutcome::Interrupted;
+                }
+                placed = file_.commit() ? CommitResult::Done : CommitResult::Failed;
+            }
+            if (placed != CommitResult::Done) {
                 state_.fail(RunEnd::WriteError, path, errno);
                 ui_.message(Box::Error, "Error creating " + name_, Buttons::Ok);
                 return EntryOutcome::Stopped;
             }
+            if (file_.separatedLinks()) ui_.message(Box::Warning, SeparatedLinksText(path));
         }
     }
     if (ok) return EntryOutcome::Done;

@@ -64,6 +64,8 @@ void wipePlaintext(const EncryptRequest& request, EncryptResult& result, Interac
                 ui.message(Topic::WipeClipboardText, Box::Confirmation,
                            "Wipe plaintext from clipboard?", Buttons::OkCancel) == Reply::Ok;
             return;
+        case EncryptSource::Stream:
+            return;  // a stream read once leaves nothing to wipe
     }
 }
 

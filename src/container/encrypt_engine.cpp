@@ -103,8 +103,9 @@ std::vector<EntrySource> EncryptionRun::entrySources() const {
     std::vector<EntrySource> out;
     if (isTextSource(request_.source)) {
         EntrySource text;
-        text.longName = kTextEntryName;
-        text.shortName = kTextEntryName;
+        text.longName =
+            request_.streamName.empty() ? std::string(kTextEntryName) : request_.streamName;
+        text.shortName = text.longName;
         text.dosDateTime = ToDosDateTime(std::time(nullptr));
         out.push_back(text);
         return out;
@@ -218,8 +219,8 @@ bool EncryptionRun::prepareKey() {
     header.caseSensitive = password->caseSensitive;
     drawRandom(header.salt.data(), kSaltSize);
     drawRandom(header.checkIv.data(), kIvSize);
-    std::string_view text = password->password.view().substr(0, 50);
-    Sha1Digest digest = DerivePasswordKey(text, header.caseSensitive, header.salt.data());
+    Sha1Digest digest =
+        DerivePasswordKey(password->password.view(), header.caseSensitive, header.salt.data());
     password->password.clear();
     cipher_.SetPasswordKey(request_.algorithm, digest);
     secureZero(digest.data(), digest.size());
@@ -362,6 +363,8 @@ bool CheckEncryptRequest(const EncryptRequest& request, Interaction& ui) {
                 return false;
             }
             return true;
+        case EncryptSource::Stream:
+            return true;
         case EncryptSource::Clipboard:
             if (!request.clipboardHasText || request.textLines.empty()) {
                 ui.message(Box::Information,
@@ -378,6 +381,9 @@ std::string EncryptResultMessage(const EncryptRequest& request, const std::strin
     switch (request.source) {
         case EncryptSource::FileList:
             what = plural(request.files.size(), "file");
+            break;
+        case EncryptSource::Stream:
+            what = plural(1, "file");
             break;
         case EncryptSource::Editor:
             what = "Editor";

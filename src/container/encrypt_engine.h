@@ -19,7 +19,8 @@
 
 namespace sarvel {
 
-enum class EncryptSource { FileList = 0, Editor = 1, Clipboard = 2 };
+// Stream: one entry read byte for byte from a descriptor (the command line's standard input).
+enum class EncryptSource { FileList = 0, Editor = 1, Clipboard = 2, Stream = 3 };
 enum class EncryptTarget {
     BinaryFile = 0,
     AsciiFile = 1,
@@ -43,9 +44,16 @@ struct EncryptRequest {
     // the clipboard holds no text at all.
     std::vector<std::string> textLines;
     bool clipboardHasText = true;
+    // Stream: the descriptor, read to its end and not closed.
+    int streamDescriptor = -1;
+    // Stream, Editor, Clipboard: the entry's name; empty means "message.txt".
+    std::string streamName;
 
-    // BinaryFile, AsciiFile, SelfExtract: the chosen output path.
+    // BinaryFile, AsciiFile, SelfExtract: the chosen output path (a symbolic link there is
+    // followed). replaceOutput false: an existing file of that name is never replaced, even
+    // one that appears while the run writes.
     std::string outputPath;
+    bool replaceOutput = true;
     // SelfExtract: the stub; empty means the program's own directory + "QEXSFX<id>.DAT".
     std::string stubPath;
 

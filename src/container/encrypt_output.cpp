@@ -26,7 +26,7 @@ bool EncryptOutput::open(GeneralRandom& random, uint8_t typeCode) {
         out_ = MakeArmourLinesOutput(lines_, random, "MESSAGE.QEX", typeCode);
         return true;
     }
-    if (!file_.open(request_.outputPath)) {
+    if (!file_.open(request_.outputPath, LinkPolicy::Follow)) {
         state_.fail(RunEnd::WriteError, request_.outputPath, errno);
         ui_.message(Box::Error, "Error creating " + request_.outputPath, Buttons::Ok);
         return false;
@@ -90,9 +90,17 @@ void EncryptOutput::finish(bool keep) {
         file_.discard();
         return;
     }
-    if (!file_.commit()) {
+    const CommitResult placed = request_.replaceOutput
+                                    ? (file_.commit() ? CommitResult::Done : CommitResult::Failed)
+                                    : file_.commitNew();
+    if (placed == CommitResult::Exists) {
+        state_.fail(RunEnd::WriteError, request_.outputPath, EEXIST);
+        ui_.message(Box::Error, request_.outputPath + " already exists.", Buttons::Ok);
+    } else if (placed != CommitResult::Done) {
         state_.fail(RunEnd::WriteError, request_.outputPath, errno);
         ui_.message(Box::Error, "Error creating " + request_.outputPath, Buttons::Ok);
+    } else if (file_.separatedLinks()) {
+        ui_.message(Box::Warning, SeparatedLinksText(request_.outputPath));
     }
 }
 

@@ -42,8 +42,9 @@ class EncryptOutput {
     // The armour data lines written so far (0 for binary output).
     uint32_t armourDataLines() const;
 
-    // keep: puts the file in place (a failure there shows "Error creating ...") or keeps the
-    // lines; otherwise the temporary file or the lines are dropped.
+    // keep: puts the file in place (a failure there shows "Error creating ...", and without
+    // request.replaceOutput a file of that name that exists by then "... already exists.") or
+    // keeps the lines; otherwise the temporary file or the lines are dropped.
     void finish(bool keep);
     // Editor / Clipboard: the armour lines, once finished.
     std::vector<std::string> takeLines() { return std::move(lines_); }

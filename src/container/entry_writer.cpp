@@ -147,7 +147,16 @@ bool EntryWriter::writeOnce(const EntrySource& source, bool compress, bool feedS
     header.compression = compress ? 1 : 0;
     header.shortName = source.shortName;
     header.longName = source.longName;
-    if (source.path.empty()) {
+    if (source.path.empty() && request_.source == EncryptSource::Stream) {
+        const int fd = ::fcntl(request_.streamDescriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            state_.fail(RunEnd::SourceError, source.longName, errno);
+            ui_.message(Box::Error, "Error opening " + source.longName, Buttons::Ok);
+            return false;
+        }
+        reader = std::make_unique<FileReader>(fd);
+        header.dosDateTime = source.dosDateTime;
+    } else if (source.path.empty()) {
         reader = std::make_unique<TextReader>(request_.textLines);
         plainSize = TextPlaintextSize(request_.textLines);
         header.dosDateTime = source.dosDateTime;
@@ -184,8 +193,9 @@ bool EntryWriter::writeOnce(const EntrySource& source, bool compress, bool feedS
     if (!pumpData(*reader, compress, feedSigner, plainSize, read, crc)) return false;
     if (!out.closeLine()) return output_.failed();
 
-    if (compress && storedCount_ > read) {
-        // Compression did not pay: this entry is written again, stored.
+    if (compress && storedCount_ > read && request_.source != EncryptSource::Stream) {
+        // Compression did not pay: this entry is written again, stored. A stream cannot be
+        // read twice, so its entry stays compressed.
         if (!out.cutBack(start)) return output_.failed();
         redo = true;
         return true;

@@ -3,7 +3,7 @@
 // its CRC-32 and (in a signed run) the signer fed, compressed or stored, enciphered and
 // written behind its header. The header goes out first with sizes, CRC and next-entry position
 // still 0 and is written again, same length, once they are known. An entry that compression
-// made larger is written again, stored.
+// made larger is written again, stored (except a stream, which cannot be read twice).
 
 #include <array>
 #include <cstddef>
@@ -21,7 +21,7 @@ namespace sarvel {
 
 class PlaintextReader;
 
-// What an entry is made from: a file, or (no path) the request's text lines.
+// What an entry is made from: a file, or (no path) the request's text lines or stream.
 struct EntrySource {
     std::string path;
     std::string longName;

@@ -1,5 +1,5 @@
 #pragma once
-// LZSS with a 4096-byte window, binary search trees and a splay step. The coder sits between
+// LZSS with a 4096-byte window: a hash-chain encoder and a decoder. The coder sits between
 // two pumps: a reader that fills an 8192-byte chunk (0 = end of data) and a writer that takes
 // full 8192-byte chunks and one final remainder (possibly empty).
 
@@ -20,7 +20,6 @@ constexpr size_t kLzssChunk = 8192;
 constexpr unsigned kLzssN = 4096;                 // ring size
 constexpr unsigned kLzssF = 18;                   // longest match
 constexpr unsigned kLzssThreshold = 2;            // matches this short go out as literals
-constexpr unsigned kLzssNil = kLzssN;             // no node in the encoder's trees
 constexpr unsigned kLzssStart = kLzssN - kLzssF;  // first write position in the ring
 
 // Fills buf (capacity kLzssChunk) and returns the count; 0 means end of data.

@@ -1,7 +1,18 @@
-// The LZSS encoder: a 4096-byte ring with an 18-byte look-ahead, 256 binary search trees (one
-// per first byte) over the strings in the ring, and a splay step that lifts a node found deep
-// in its tree up to the root, so that repetitive input keeps the trees shallow.
+// The LZSS encoder: hash chains over the last 4095 positions find the matches, and a lazy step
+// looks one byte ahead before it commits to a match, sending a literal instead when the next
+// position starts a longer one.
+//
+// The input sits in one linear buffer behind 4096 bytes of history (at first the zero window
+// both sides start from), so a match is a distance back from the current byte and every
+// comparison reads straight from the buffer. Hash heads and chain links hold 32-bit stream
+// positions; a candidate is only ever used through its distance, which must be 1..4095 and is
+// checked against the bytes themselves, so stale links (even after the positions wrap around
+// past 4 GiB) can cost a probe but never produce a wrong match.
+//
+// Nothing depends on how the reader cuts its chunks: every decision looks at the bytes up to
+// 18 past the current one, which are always read before it is taken (or the end is known).
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -11,7 +22,29 @@ namespace sarvel {
 
 namespace {
 
-constexpr unsigned kSplayTrigger = 30;
+constexpr uint32_t kHistory = kLzssN;  // bytes kept before the current one
+constexpr uint32_t kMaxDistance = kLzssN - 1;
+constexpr uint32_t kMinMatch = kLzssThreshold + 1;
+// Room for the history, a stretch of input, one more reader chunk and the padding that lets
+// the 8-byte comparisons and the 3-byte hash run past the last byte.
+constexpr size_t kSpan = 8 * kLzssChunk;
+constexpr size_t kPadding = 32;
+constexpr size_t kBufferSize = kHistory + kSpan + kLzssChunk + kPadding;
+// Bytes that must be in the buffer past the current one before a decision: the longest match
+// at the next position (for the lazy step) and the bytes its hash reads.
+constexpr size_t kLookAhead = kLzssF + 4;
+
+constexpr unsigned kHashBits = 13;
+// Match search effort: chain links followed per position, fewer when the match in hand is
+// already good, and no look-ahead at all once the match in hand is long. Chosen on the mixed
+// benchmark corpus for a smaller output than the longest-match tree search at twice its speed.
+constexpr unsigned kMaxChain = 96;
+constexpr unsigned kGoodMatch = 8;
+constexpr unsigned kLazyLimit = 14;
+// Stream position of the first input byte; positions below it are the zero history.
+constexpr uint32_t kFirstPosition = kHistory;
+// History positions entered in the chains before the first byte, so that leading zeros match.
+constexpr size_t kSeededHistory = 16;
 
 uint64_t Load64(const uint8_t* p) {
     uint64_t v;
@@ -19,51 +52,37 @@ uint64_t Load64(const uint8_t* p) {
     return v;
 }
 
-// The 8 bytes as a number that orders like the bytes compared one by one.
-uint64_t ByteOrderKey(uint64_t loaded) {
+// Index of the first byte in which two loaded words differ (they must differ).
+unsigned FirstDifference(uint64_t x) {
     if constexpr (std::endian::native == std::endian::little) {
-        return __builtin_bswap64(loaded);
+        return static_cast<unsigned>(std::countr_zero(x)) >> 3;
     } else {
-        return loaded;
+        return static_cast<unsigned>(std::countl_zero(x)) >> 3;
     }
 }
 
-// Index of the first byte in which two loaded words differ (they must differ).
-unsigned FirstDifference(uint64_t a, uint64_t b) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<unsigned>(std::countr_zero(a ^ b)) >> 3;
-    } else {
-        return static_cast<unsigned>(std::countl_zero(a ^ b)) >> 3;
-    }
+// Count of equal leading bytes of a and b, at most 18.
+unsigned CommonLength(const uint8_t* a, const uint8_t* b) {
+    if (const uint64_t x = Load64(a) ^ Load64(b)) return FirstDifference(x);
+    if (const uint64_t x = Load64(a + 8) ^ Load64(b + 8)) return 8 + FirstDifference(x);
+    if (a[16] != b[16]) return 16;
+    return a[17] != b[17] ? 17 : kLzssF;
 }
 
 }  // namespace
 
 struct LzssCompressor::State {
-    // Ring and mirror: bytes N..N+F-2 repeat the first F-1 bytes of the ring, so an 18-byte
-    // comparison never wraps.
-    uint8_t text[kLzssN + kLzssF - 1];
-    // Children of node p: child[2p] is the right child, child[2p + 1] the left one, so
-    // that the search picks a side by index rather than by branch. Nodes N+1..N+256 are
-    // the roots of the 256 trees (only their right child is used).
-    uint16_t child[2 * (kLzssN + 257)];
-    uint16_t dad[kLzssN + 1];
+    uint8_t buf[kBufferSize];
+    uint32_t head[1u << kHashBits];
+    uint32_t prev[kLzssN];  // chain link of stream position p at p mod 4096
 
-    uint16_t& rson(unsigned p) { return child[2 * p]; }
-    uint16_t& lson(unsigned p) { return child[2 * p + 1]; }
-
-    uint16_t matchPosition;
-    uint16_t matchLength;
-    uint16_t probes;
+    uint32_t bufBase;  // stream position of buf[0]
+    size_t filled;     // bytes of buf in use
+    bool inEnd;
 
     uint8_t codeBuf[17];
     unsigned codePtr;
     uint8_t mask;
-
-    uint8_t in[kLzssChunk];
-    size_t inPos;
-    size_t inFill;
-    bool inEnd;
     uint8_t out[kLzssChunk];
     size_t outCount;
 
@@ -72,47 +91,97 @@ struct LzssCompressor::State {
     bool stopped;
 
     void Reset();
-    int GetByte();
+    size_t EnsureLookAhead(size_t at);
+    uint32_t Hash(size_t at) const;
+    void Insert(size_t at);
+    unsigned FindMatch(size_t at, unsigned chain, unsigned& distance);
     void PutByte(uint8_t b);
+    void EndItem();
+    void Literal(size_t at);
+    void Match(size_t at, unsigned length, unsigned distance);
     void FlushCode();
-    void InsertNode(unsigned r);
-    void DeleteNode(unsigned p);
-    void Splay(unsigned x);
-    void Rotate(unsigned x);
     void Encode();
 };
 
 void LzssCompressor::State::Reset() {
-    std::memset(text, 0, sizeof text);
-    std::memset(child, 0, sizeof child);
-    std::memset(dad, 0, sizeof dad);
-    for (unsigned i = kLzssN + 1; i <= kLzssN + 256; ++i) rson(i) = kLzssNil;
-    for (unsigned i = 0; i < kLzssN; ++i) dad[i] = kLzssNil;
-    matchPosition = 0;
-    matchLength = 0;
-    probes = 0;
-    std::memset(codeBuf, 0, sizeof codeBuf);
+    std::memset(buf, 0, kHistory + kPadding);
+    std::memset(head, 0, sizeof head);
+    std::memset(prev, 0, sizeof prev);
+    bufBase = 0;
+    filled = kHistory;
+    inEnd = false;
+    codeBuf[0] = 0;
     codePtr = 1;
     mask = 1;
-    inPos = kLzssChunk;
-    inFill = kLzssChunk;
-    inEnd = false;
     outCount = 0;
     stopped = false;
 }
 
-inline int LzssCompressor::State::GetByte() {
-    if (inPos == inFill) {
-        if (inEnd) return -1;
-        const size_t n = (*reader)(in, kLzssChunk);
-        inPos = 0;
-        inFill = n < kLzssChunk ? n : kLzssChunk;
-        if (inFill == 0) {
+// Reads until the bytes up to kLookAhead past `at` are in the buffer or the input has ended,
+// and returns where `at` is now: sliding the buffer keeps only the 4096 bytes before it.
+size_t LzssCompressor::State::EnsureLookAhead(size_t at) {
+    while (!inEnd && filled < at + kLookAhead) {
+        if (filled + kLzssChunk > kBufferSize - kPadding) {
+            const size_t shift = at - kHistory;
+            std::memmove(buf, buf + shift, filled - shift);
+            filled -= shift;
+            at -= shift;
+            bufBase += static_cast<uint32_t>(shift);
+        }
+        const size_t n = std::min((*reader)(buf + filled, kLzssChunk), kLzssChunk);
+        if (n == 0) {
             inEnd = true;
-            return -1;
+            // The hash and the word comparisons near the end read these.
+            std::memset(buf + filled, 0, kPadding);
+        } else {
+            filled += n;
         }
     }
-    return in[inPos++];
+    return at;
+}
+
+inline uint32_t LzssCompressor::State::Hash(size_t at) const {
+    const uint32_t v = buf[at] | (uint32_t{buf[at + 1]} << 8) | (uint32_t{buf[at + 2]} << 16);
+    return (v * 2654435761u) >> (32 - kHashBits);
+}
+
+inline void LzssCompressor::State::Insert(size_t at) {
+    const uint32_t position = bufBase + static_cast<uint32_t>(at);
+    const uint32_t h = Hash(at);
+    prev[position & (kLzssN - 1)] = head[h];
+    head[h] = position;
+}
+
+// Enters `at` in its chain and returns the longest match found for it (0 when none of 3 bytes
+// or more), cut to the bytes left in the input. An equally long match further back does not
+// replace a closer one.
+unsigned LzssCompressor::State::FindMatch(size_t at, unsigned chain, unsigned& distance) {
+    const uint32_t position = bufBase + static_cast<uint32_t>(at);
+    const uint32_t h = Hash(at);
+    uint32_t candidate = head[h];
+    prev[position & (kLzssN - 1)] = candidate;
+    head[h] = position;
+
+    const unsigned cap = static_cast<unsigned>(std::min<size_t>(kLzssF, filled - at));
+    const uint8_t* here = buf + at;
+    unsigned best = 0;
+    for (; chain > 0; --chain) {
+        const uint32_t d = position - candidate;
+        if (d - 1 >= kMaxDistance) break;
+        const uint8_t* there = here - d;
+        // The byte that would make this one longer than the best so far decides first.
+        if (there[best] == here[best]) {
+            const unsigned length = CommonLength(here, there);
+            if (length > best) {
+                best = length;
+                distance = d;
+                if (best >= cap) break;
+            }
+        }
+        candidate = prev[candidate & (kLzssN - 1)];
+    }
+    best = std::min(best, cap);
+    return best >= kMinMatch ? best : 0;
 }
 
 inline void LzssCompressor::State::PutByte(uint8_t b) {
@@ -130,218 +199,68 @@ void LzssCompressor::State::FlushCode() {
     mask = 1;
 }
 
-// Inserts the string at r into its tree and finds the longest match for it among the
-// strings already there. An equally long match further down keeps the earlier node.
-//
-// The walk loads both children of a node, and the first bytes of both, while the node itself
-// is still being compared, so that each step waits for one load rather than two.
-void LzssCompressor::State::InsertNode(unsigned r) {
-    const uint8_t* key = &text[r];
-    const uint64_t head = Load64(key + 1);
-    const uint64_t headOrder = ByteOrderKey(head);
-    const unsigned root = kLzssN + 1 + key[0];
-    rson(r) = lson(r) = kLzssNil;
-    unsigned length = 0;
-    unsigned position = matchPosition;
-    unsigned count = 1;
-    unsigned p = rson(root);
-    if (p == kLzssNil) {
-        rson(root) = static_cast<uint16_t>(r);
-        dad[r] = static_cast<uint16_t>(root);
-        matchLength = 0;
-        probes = 1;
-        return;
-    }
-    uint64_t nodeHead = Load64(&text[p] + 1);
-    for (;;) {
-        // A missing child is NIL = 4096, whose "first bytes" are still inside the window.
-        const unsigned right = child[2 * p];
-        const unsigned left = child[2 * p + 1];
-        const uint64_t rightHead = Load64(&text[right] + 1);
-        const uint64_t leftHead = Load64(&text[left] + 1);
-
-        // Compare bytes 1..17: i is the count of equal bytes including byte 0, and side
-        // tells whether the new string sorts below the node's at the first difference.
-        unsigned i;
-        unsigned side = 0;
-        if (head != nodeHead) {
-            i = 1 + FirstDifference(head, nodeHead);
-            side = headOrder < ByteOrderKey(nodeHead);
-        } else {
-            const uint8_t* other = &text[p];
-            const uint64_t tail = Load64(key + 9);
-            const uint64_t otherTail = Load64(other + 9);
-            if (tail != otherTail) {
-                i = 9 + FirstDifference(tail, otherTail);
-                side = ByteOrderKey(tail) < ByteOrderKey(otherTail);
-            } else if (key[17] != other[17]) {
-                i = 17;
-                side = key[17] < other[17];
-            } else {
-                i = kLzssF;
-            }
-        }
-        if (i > length) {
-            position = p;
-            length = i;
-            if (i >= kLzssF) {
-                // Same 18 bytes: the new node takes the old one's place.
-                dad[r] = dad[p];
-                lson(r) = lson(p);
-                rson(r) = rson(p);
-                dad[lson(p)] = static_cast<uint16_t>(r);
-                dad[rson(p)] = static_cast<uint16_t>(r);
-                if (rson(dad[p]) == p) {
-                    rson(dad[p]) = static_cast<uint16_t>(r);
-                } else {
-                    lson(dad[p]) = static_cast<uint16_t>(r);
-                }
-                dad[p] = kLzssNil;
-                break;
-            }
-        }
-        ++count;
-        // Pick the side by masking: which side comes next is a coin toss for the branch
-        // predictor.
-        const uint64_t mask = uint64_t{0} - side;
-        const unsigned next = right ^ ((right ^ left) & static_cast<unsigned>(mask));
-        if (next == kLzssNil) {
-            child[2 * p + side] = static_cast<uint16_t>(r);
-            dad[r] = static_cast<uint16_t>(p);
-            break;
-        }
-        p = next;
-        nodeHead = rightHead ^ ((rightHead ^ leftHead) & mask);
-    }
-    matchPosition = static_cast<uint16_t>(position);
-    matchLength = static_cast<uint16_t>(length);
-    probes = static_cast<uint16_t>(count);
-    if (count >= kSplayTrigger) Splay(r);
+inline void LzssCompressor::State::EndItem() {
+    mask = static_cast<uint8_t>(mask << 1);
+    if (mask == 0) FlushCode();
 }
 
-void LzssCompressor::State::DeleteNode(unsigned p) {
-    if (dad[p] == kLzssNil) return;
-    unsigned q;
-    if (rson(p) == kLzssNil) {
-        q = lson(p);
-    } else if (lson(p) == kLzssNil) {
-        q = rson(p);
-    } else {
-        q = lson(p);
-        if (rson(q) != kLzssNil) {
-            do {
-                q = rson(q);
-            } while (rson(q) != kLzssNil);
-            rson(dad[q]) = lson(q);
-            dad[lson(q)] = dad[q];
-            lson(q) = lson(p);
-            dad[lson(p)] = static_cast<uint16_t>(q);
-        }
-        rson(q) = rson(p);
-        dad[rson(p)] = static_cast<uint16_t>(q);
-    }
-    dad[q] = dad[p];
-    if (rson(dad[p]) == p) {
-        rson(dad[p]) = static_cast<uint16_t>(q);
-    } else {
-        lson(dad[p]) = static_cast<uint16_t>(q);
-    }
-    dad[p] = kLzssNil;
+inline void LzssCompressor::State::Literal(size_t at) {
+    codeBuf[0] |= mask;
+    codeBuf[codePtr++] = buf[at];
+    EndItem();
 }
 
-// Moves x one level up, above its parent, keeping the tree ordered. The parent's parent may
-// be a root sentinel, whose only child link is the right one.
-void LzssCompressor::State::Rotate(unsigned x) {
-    const unsigned p = dad[x];
-    const unsigned g = dad[p];
-    if (lson(p) == x) {
-        lson(p) = rson(x);
-        dad[rson(x)] = static_cast<uint16_t>(p);
-        rson(x) = static_cast<uint16_t>(p);
-    } else {
-        rson(p) = lson(x);
-        dad[lson(x)] = static_cast<uint16_t>(p);
-        lson(x) = static_cast<uint16_t>(p);
-    }
-    dad[p] = static_cast<uint16_t>(x);
-    dad[x] = static_cast<uint16_t>(g);
-    if (g > kLzssN || rson(g) == p) {
-        rson(g) = static_cast<uint16_t>(x);
-    } else {
-        lson(g) = static_cast<uint16_t>(x);
-    }
-}
-
-// Bottom-up splay: lifts x until it hangs directly below its tree's root sentinel.
-void LzssCompressor::State::Splay(unsigned x) {
-    while (dad[x] < kLzssN) {
-        const unsigned p = dad[x];
-        const unsigned g = dad[p];
-        if (g > kLzssN) {
-            Rotate(x);
-            return;
-        }
-        const bool xLeft = lson(p) == x;
-        const bool pLeft = lson(g) == p;
-        if (xLeft == pLeft) {
-            Rotate(p);  // zig-zig
-            Rotate(x);
-        } else {
-            Rotate(x);  // zig-zag
-            Rotate(x);
-        }
-    }
+// A match goes out as the ring position of its source: the first input byte sits at ring
+// position 4078, so stream position p is ring position p - 18 (mod 4096).
+inline void LzssCompressor::State::Match(size_t at, unsigned length, unsigned distance) {
+    const uint32_t source = bufBase + static_cast<uint32_t>(at) - distance;
+    const unsigned ring = (source - (kFirstPosition - kLzssStart)) & (kLzssN - 1);
+    codeBuf[codePtr++] = static_cast<uint8_t>(ring);
+    codeBuf[codePtr++] = static_cast<uint8_t>(((ring >> 8) << 4) + (length - kMinMatch));
+    EndItem();
 }
 
 void LzssCompressor::State::Encode() {
-    unsigned s = 0;
-    unsigned r = kLzssStart;
-    unsigned len = 0;
-    for (; len < kLzssF; ++len) {
-        const int c = GetByte();
-        if (c < 0) break;
-        text[r + len] = static_cast<uint8_t>(c);
+    EnsureLookAhead(kHistory);
+    if (filled == kHistory) return;  // empty input: no output at all
+    for (size_t at = kHistory - kSeededHistory; at < kHistory; ++at) Insert(at);
+
+    size_t at = kHistory;
+    unsigned length = 0;
+    unsigned distance = 0;
+    bool known = false;  // length and distance already hold the match at `at`
+    for (;;) {
+        at = EnsureLookAhead(at);
+        if (at >= filled || stopped) break;
+        if (!known) length = FindMatch(at, kMaxChain, distance);
+        known = false;
+        if (length == 0) {
+            Literal(at);
+            at += 1;
+            continue;
+        }
+        size_t inserted = 1;
+        if (length < kLazyLimit && at + 1 < filled) {
+            unsigned nextDistance = 0;
+            const unsigned next =
+                FindMatch(at + 1, length >= kGoodMatch ? kMaxChain / 4 : kMaxChain, nextDistance);
+            if (next > length) {
+                // A literal now; the longer match is the next item.
+                Literal(at);
+                at += 1;
+                length = next;
+                distance = nextDistance;
+                known = true;
+                continue;
+            }
+            inserted = 2;
+        }
+        Match(at, length, distance);
+        for (size_t k = inserted; k < length; ++k) Insert(at + k);
+        at += length;
     }
-    if (len == 0) return;
-    for (unsigned i = 1; i <= kLzssF; ++i) InsertNode(r - i);
-    InsertNode(r);
-    do {
-        if (matchLength > len) matchLength = static_cast<uint16_t>(len);
-        if (matchLength <= kLzssThreshold) {
-            matchLength = 1;
-            codeBuf[0] |= mask;
-            codeBuf[codePtr++] = text[r];
-        } else {
-            codeBuf[codePtr++] = static_cast<uint8_t>(matchPosition);
-            codeBuf[codePtr++] = static_cast<uint8_t>(((matchPosition >> 8) << 4) +
-                                                      (matchLength - (kLzssThreshold + 1)));
-        }
-        mask = static_cast<uint8_t>(mask << 1);
-        if (mask == 0) {
-            FlushCode();
-            if (stopped) return;
-        }
-        const unsigned last = matchLength;
-        unsigned i = 0;
-        for (; i < last; ++i) {
-            const int c = GetByte();
-            if (c < 0) break;
-            DeleteNode(s);
-            text[s] = static_cast<uint8_t>(c);
-            if (s < kLzssF - 1) text[s + kLzssN] = static_cast<uint8_t>(c);
-            s = (s + 1) & (kLzssN - 1);
-            r = (r + 1) & (kLzssN - 1);
-            InsertNode(r);
-        }
-        for (; i < last; ++i) {
-            DeleteNode(s);
-            s = (s + 1) & (kLzssN - 1);
-            r = (r + 1) & (kLzssN - 1);
-            if (--len != 0) InsertNode(r);
-        }
-    } while (len > 0);
     // The last group always goes out, even when it holds only its flag byte.
-    FlushCode();
+    if (!stopped) FlushCode();
 }
 
 LzssCompressor::LzssCompressor() : state_(std::make_unique<State>()) {}

@@ -1,6 +1,7 @@
 #include "container/sfx_builder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,12 +10,12 @@
 #include "container/container_format.h"
 #include "container/run_messages.h"
 #include "platform/file_paths.h"
+#include "platform/program_files.h"
 
 namespace sarvel {
 
 std::string DefaultStubPath(Algorithm algorithm) {
-    return JoinPath(ProgramDirectory(),
-                    "QEXSFX" + std::to_string(static_cast<int>(algorithm)) + ".DAT");
+    return HelperProgramPath("QEXSFX" + std::to_string(static_cast<int>(algorithm)) + ".DAT");
 }
 
 bool RefuseSelfExtract(bool publicKeys, bool sign, Interaction& ui) {
@@ -52,6 +53,13 @@ RunStatus CopyStub(const std::string& stubPath, AtomicFile& out, Interaction& ui
     }
     ::close(fd);
     return status;
+}
+
+void MakeExecutable(const std::string& path) {
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0) return;
+    const mode_t mode = facts.st_mode & 07777;
+    ::chmod(path.c_str(), mode | ((mode & 0444) >> 2));
 }
 
 }  // namespace sarvel

@@ -11,13 +11,16 @@
 
 namespace sarvel {
 
-// Program directory + "QEXSFX" + algorithm id + ".DAT".
+// "QEXSFX" + algorithm id + ".DAT" beside the program, or in its installed helper folder.
 std::string DefaultStubPath(Algorithm algorithm);
 
 // True when the self-extracting target cannot be used with these choices; shows
 // "Cannot use public key encryption or digital\rsignatures with Self-Extracting files."
 // (information).
 bool RefuseSelfExtract(bool publicKeys, bool sign, Interaction& ui);
+
+// A self-extracting file is a program: whoever may read it may run it (r bits copied to x).
+void MakeExecutable(const std::string& path);
 
 // Copies the stub into out in 8192-byte blocks. On failure shows "Error opening " + stub
 // path (unreadable stub: SourceError) or "Write error, disk may be full." (WriteError) and

@@ -1,16 +1,14 @@
 #include "container/split_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "container/armour_alphabet.h"
+#include "platform/atomic_file.h"
+#include "platform/input_file.h"
 
 namespace sarvel {
 
@@ -23,7 +21,13 @@ constexpr size_t kMaxSourceLine = 1024;
 // The source text, read line by line; a line ends at LF, a CR before it is dropped.
 class SourceLines {
   public:
-    explicit SourceLines(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    explicit SourceLines(const std::string& path) {
+        int fd = -1;
+        if (OpenRegularInput(path, fd) == InputOpen::Opened) {
+            file_ = ::fdopen(fd, "rb");
+            if (file_ == nullptr) ::close(fd);
+        }
+    }
     ~SourceLines() {
         if (file_ != nullptr) std::fclose(file_);
     }
@@ -31,7 +35,6 @@ class SourceLines {
     SourceLines& operator=(const SourceLines&) = delete;
 
     bool IsOpen() const { return file_ != nullptr; }
-    int Descriptor() const { return ::fileno(file_); }
 
     // Reads the next line into line; false at the end of the text.
     bool Read(std::string& line) {
@@ -55,65 +58,38 @@ class SourceLines {
     }
 
   private:
-    std::FILE* file_;
+    std::FILE* file_ = nullptr;
 };
 
-// One piece, written to a temporary file beside its final path and renamed over it when
-// complete.
+// One piece, written through the atomic writer in 8 KiB steps and put in place when complete.
 class PieceFile {
   public:
-    PieceFile(std::string path, mode_t mode) : path_(std::move(path)) {
-        const size_t slash = path_.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : path_.substr(0, slash);
-        temp_ = folder + "/.sarvel-split-XXXXXX";
-        const int fd = ::mkstemp(temp_.data());
-        if (fd < 0) {
-            temp_.clear();
-            return;
-        }
-        ::fchmod(fd, mode);
-        file_ = ::fdopen(fd, "wb");
-        if (file_ == nullptr) ::close(fd);
-    }
-    ~PieceFile() { Discard(); }
+    explicit PieceFile(const std::string& path) { open_ = file_.open(path, LinkPolicy::Follow); }
     PieceFile(const PieceFile&) = delete;
     PieceFile& operator=(const PieceFile&) = delete;
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return open_; }
 
-    bool WriteLine(std::string_view text) {
-        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
-            std::fwrite("\r\n", 1, 2, file_) != 2) {
-            ok_ = false;
-        }
-        return ok_;
+    void WriteLine(std::string_view text) {
+        buffer_.append(text);
+        buffer_.append("\r\n");
+        if (buffer_.size() >= kChunk) Flush();
     }
 
-    // Flushes, closes and renames the temporary file over the piece's path.
     bool Commit() {
-        if (file_ == nullptr) return false;
-        bool ok = ok_ && std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-        ok = std::fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        if (ok && std::rename(temp_.c_str(), path_.c_str()) == 0) {
-            temp_.clear();
-            return true;
-        }
-        Discard();
-        return false;
-    }
-
-    void Discard() {
-        if (file_ != nullptr) std::fclose(file_);
-        file_ = nullptr;
-        if (!temp_.empty()) ::unlink(temp_.c_str());
-        temp_.clear();
+        Flush();
+        return ok_ && file_.commit();
     }
 
   private:
-    std::string path_;
-    std::string temp_;
-    std::FILE* file_ = nullptr;
+    static constexpr size_t kChunk = 8192;
+    void Flush() {
+        if (!buffer_.empty() && !file_.write(buffer_)) ok_ = false;
+        buffer_.clear();
+    }
+    AtomicFile file_;
+    std::string buffer_;
+    bool open_ = false;
     bool ok_ = true;
 };
 
@@ -180,10 +156,6 @@ bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64
     const auto total = static_cast<uint32_t>(std::min<int64_t>(dataLines, UINT32_MAX));
     if (pieces < 2 || pieces > MaxSplitPieces(total)) return false;
 
-    struct stat info {};
-    mode_t mode = 0644;
-    if (::fstat(source.Descriptor(), &info) == 0) mode = info.st_mode & 0777;
-
     // The first 3 lines are the framing of the unsplit file; its Begin line gives the type.
     std::string line;
     for (int i = 0; i < 3; ++i) source.Read(line);
@@ -199,7 +171,7 @@ bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64
     bool cancelled = false;
     for (int piece = 1; piece <= pieces && !cancelled; ++piece) {
         const std::string piecePath = SplitPiecePath(path, piece);
-        PieceFile out(piecePath, mode);
+        PieceFile out(piecePath);
         if (!out.IsOpen()) {
             ui.progressEnd();
             ui.message(Box::Error, "Error creating " + piecePath, Buttons::Ok);

@@ -1,10 +1,14 @@
 #include "keys/key_ring.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "platform/atomic_file.h"
+#include "platform/file_lock.h"
+#include "platform/input_file.h"
 
 namespace sarvel {
 namespace {
@@ -16,8 +20,14 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 // Opens a ring for reading and checks its magic.
 File OpenRing(const std::string& path, RingStatus& status) {
-    File file(std::fopen(path.c_str(), "rb"));
+    int fd = -1;
+    if (OpenRegularInput(path, fd) != InputOpen::Opened) {
+        status = RingStatus::OpenFailed;
+        return nullptr;
+    }
+    File file(::fdopen(fd, "rb"));
     if (!file) {
+        ::close(fd);
         status = RingStatus::OpenFailed;
         return nullptr;
     }
@@ -38,15 +48,29 @@ bool NextRecord(FILE* file, KeyRecord& record, bool* fragment = nullptr) {
     return got == kKeyRecordSize;
 }
 
+// Takes the ring's lock for a read-modify-write; Ok when it is held.
+RingStatus LockRing(const std::string& path, FileLock& lock) {
+    switch (lock.lock(path, false)) {
+        case LockResult::Locked:
+            return RingStatus::Ok;
+        case LockResult::Busy:
+            return RingStatus::Busy;
+        case LockResult::Failed:
+            break;
+    }
+    return RingStatus::OpenFailed;
+}
+
 // Copies a ring into a replacement, handing every record to `emit`, which writes what it
-// wants through the replacement.
+// wants through the replacement. The caller holds the ring's lock. A ring the user reached
+// through a symbolic link is updated where the link points.
 template <typename Emit>
 RingStatus RewriteRing(const std::string& path, Emit emit) {
     RingStatus status;
     File in = OpenRing(path, status);
     if (!in) return status;
     AtomicFile out;
-    out.open(path);
+    if (!out.open(path, LinkPolicy::Follow)) return RingStatus::WriteFailed;
     if (!out.write(kKeyRingMagic, kKeyRingMagicSize)) return RingStatus::WriteFailed;
     KeyRecord record;
     size_t index = 0;
@@ -70,6 +94,8 @@ std::string RingErrorText(RingStatus status, const std::string& name) {
             return "Error updating key ring " + name;
         case RingStatus::BadIndex:
             return "No such key in " + name;
+        case RingStatus::Busy:
+            return LockBusyText(name);
         case RingStatus::Ok:
             break;
     }
@@ -83,8 +109,8 @@ std::string RingFileName(const std::string& path) {
 
 bool CreateKeyRing(const std::string& path) {
     AtomicFile out;
-    out.open(path);
-    return out.write(kKeyRingMagic, kKeyRingMagicSize) && out.commit();
+    return out.open(path, LinkPolicy::Follow) && out.write(kKeyRingMagic, kKeyRingMagicSize) &&
+           out.commit();
 }
 
 KeyRing ReadKeyRing(const std::string& path, size_t limit) {
@@ -126,7 +152,9 @@ std::optional<size_t> CountKeyRecords(const std::string& path, RingStatus* statu
 RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record) {
     // First pass: the position after the last record, scanning from the end, whose sort key
     // does not exceed the new one.
-    RingStatus status;
+    FileLock lock;
+    RingStatus status = LockRing(path, lock);
+    if (status != RingStatus::Ok) return status;
     size_t position = 0;
     {
         File in = OpenRing(path, status);
@@ -144,6 +172,8 @@ RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record) {
 }
 
 RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected) {
+    FileLock lock;
+    if (RingStatus status = LockRing(path, lock); status != RingStatus::Ok) return status;
     return RewriteRing(path, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
         if (existing == nullptr || selected.count(index) != 0) return true;
         return out.write(existing->bytes.data(), kKeyRecordSize);

@@ -1,7 +1,8 @@
 #pragma once
 // Key ring files: the 7 magic bytes "QEXKR30" followed by 676-byte key records. A ring is
-// never changed in place: every change writes the whole new ring to a temporary file in the
-// same folder and renames it over the old one, so a failure leaves the old ring intact.
+// never changed in place: every change writes the whole new ring through the atomic writer, so
+// a failure leaves the old ring intact, and holds the ring's lock from the read to the write,
+// so two programs changing one ring at once lose neither's change.
 
 #include <cstddef>
 #include <optional>
@@ -16,7 +17,8 @@ namespace sarvel {
 constexpr char kKeyRingMagic[] = "QEXKR30";
 constexpr size_t kKeyRingMagicSize = 7;
 
-enum class RingStatus { Ok, OpenFailed, BadMagic, WriteFailed, BadIndex };
+// Busy: another program is changing the ring and did not finish within the wait.
+enum class RingStatus { Ok, OpenFailed, BadMagic, WriteFailed, BadIndex, Busy };
 
 struct KeyRing {
     RingStatus status = RingStatus::Ok;

@@ -1,5 +1,7 @@
 #include "keys/sign_document.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -9,17 +11,40 @@
 #include "keys/signature_text.h"
 #include "platform/atomic_file.h"
 #include "platform/file_paths.h"
+#include "platform/input_file.h"
 
 namespace sarvel {
 namespace {
 
 constexpr size_t kPiece = 8192;
-constexpr long kMaxTextFile = 16L << 20;
+constexpr size_t kMaxTextFile = 16u << 20;
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
+
+// Opens a regular file for reading without ever blocking on a FIFO or device.
+File OpenRegular(const std::string& path) {
+    int fd = -1;
+    if (OpenRegularInput(path, fd) != InputOpen::Opened) return nullptr;
+    File file(::fdopen(fd, "rb"));
+    if (!file) ::close(fd);
+    return file;
+}
+
+// Lines end at LF; a CR before it goes too. A last line without LF still counts.
+std::vector<std::string> SplitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+    return lines;
+}
 
 // Feeds the signed bytes through SHA-1 in pieces of at most 8192 bytes with the hashing
 // window; false when the user cancelled.
@@ -118,13 +143,14 @@ std::optional<uint64_t> FileSize(FILE* file) {
     return static_cast<uint64_t>(size);
 }
 
-bool WriteSignatureFile(const std::string& path, const std::vector<std::string>& lines) {
+bool WriteSignatureFile(const std::string& path, const std::vector<std::string>& lines,
+                        bool replace) {
     AtomicFile out;
-    if (!out.open(path)) return false;
+    if (!out.open(path, LinkPolicy::Follow)) return false;
     for (const std::string& line : lines) {
         if (!out.write(line.data(), line.size()) || !out.write("\r\n", 2)) return false;
     }
-    return out.commit();
+    return replace ? out.commit() : out.commitNew() == CommitResult::Done;
 }
 
 std::optional<SignatureValues> Sign(const KeyRecord& key, SecretNumber& x, const SecretNumber& k,
@@ -140,7 +166,7 @@ SignResult SignFile(const KeyRecord& key, const SignRequest& request, SecretNumb
                     RandomBytes& random, Interaction& ui) {
     SignResult result;
     const std::string name = FileNameOf(request.documentPath);
-    File file(std::fopen(request.documentPath.c_str(), "rb"));
+    File file = OpenRegular(request.documentPath);
     auto size = file ? FileSize(file.get()) : std::nullopt;
     if (!size) {
         ui.message(Box::Error, "Error opening " + request.documentPath);
@@ -157,7 +183,8 @@ SignResult SignFile(const KeyRecord& key, const SignRequest& request, SecretNumb
     file.reset();
     auto values = Sign(key, x, k, *digest, name, ui);
     if (!values) return result;
-    if (!WriteSignatureFile(request.signaturePath, SignatureArmourLines(KeyLabel(key), *values))) {
+    if (!WriteSignatureFile(request.signaturePath, SignatureArmourLines(KeyLabel(key), *values),
+                            request.replaceSignature)) {
         ui.message(Box::Error, "Error creating " + FileNameOf(request.signaturePath));
         return result;
     }
@@ -193,6 +220,7 @@ SignResult SignText(const KeyRecord& key, const SignRequest& request, SecretNumb
     if (!values) return result;
     result.clearSigned = ClearSignedText(lines, KeyLabel(key), *values);
     result.signedOk = true;
+    if (request.deliverText) request.deliverText(result.clearSigned);
     ui.message(Box::Information, "The " + sourceName + " has been signed.");
     return result;
 }
@@ -207,7 +235,7 @@ File OpenSignedDocument(const VerifyRequest& request, Interaction& ui, uint64_t&
     auto path = request.chooseSignedDocument ? request.chooseSignedDocument() : std::nullopt;
     if (!path) return nullptr;
     name = FileNameOf(*path);
-    File file(std::fopen(path->c_str(), "rb"));
+    File file = OpenRegular(*path);
     auto length = file ? FileSize(file.get()) : std::nullopt;
     if (!length) {
         ui.message(Box::Error, "Error opening " + name);
@@ -220,36 +248,26 @@ File OpenSignedDocument(const VerifyRequest& request, Interaction& ui, uint64_t&
 }  // namespace
 
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::nullopt;
-    auto size = FileSize(file.get());
-    if (!size || *size > static_cast<uint64_t>(kMaxTextFile)) return std::nullopt;
-    std::vector<std::string> lines;
-    std::string line;
-    int c;
-    bool pending = false;
-    while ((c = std::fgetc(file.get())) != EOF) {
-        pending = true;
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(std::move(line));
-            line.clear();
-            pending = false;
-        } else {
-            line += static_cast<char>(c);
-        }
-    }
-    if (pending) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    const std::optional<std::string> text = ReadSmallFile(path, kMaxTextFile);
+    if (!text) return std::nullopt;
+    return SplitTextLines(*text);
+}
+
+std::optional<std::vector<std::string>> ReadTextLinesFrom(int fd) {
+    const std::optional<std::string> text = ReadAllLimited(fd, kMaxTextFile);
+    if (!text) return std::nullopt;
+    return SplitTextLines(*text);
 }
 
 SignResult SignDocument(const KeyRecord& key, const SignRequest& request, RandomBytes& random,
                         Interaction& ui) {
     SecretNumber x;
     if (!CheckKeyPassword(key, request.today, ui, x)) return {};
+    if (request.source == SignSource::File && request.chooseFiles) {
+        SignRequest chosen = request;
+        if (!chosen.chooseFiles(chosen.documentPath, chosen.signaturePath)) return {};
+        return SignFile(key, chosen, x, random, ui);
+    }
     return request.source == SignSource::File ? SignFile(key, request, x, random, ui)
                                               : SignText(key, request, x, random, ui);
 }
@@ -264,8 +282,14 @@ VerifyOutcome VerifyDocument(const KeyRecord& key, const VerifyRequest& request,
                                                                     : "Clipboard";
     std::vector<std::string> lines;
     if (request.source == SignSource::File) {
-        sourceName = FileNameOf(request.signaturePath);
-        auto read = ReadTextLines(request.signaturePath);
+        std::string path = request.signaturePath;
+        if (request.chooseSignatureFile) {
+            auto chosen = request.chooseSignatureFile();
+            if (!chosen) return VerifyOutcome::Stopped;
+            path = *chosen;
+        }
+        sourceName = FileNameOf(path);
+        auto read = ReadTextLines(path);
         if (!read) {
             ui.message(Box::Error, "Error opening " + sourceName);
             return VerifyOutcome::Stopped;

@@ -50,7 +50,9 @@ struct Progress {
 
 // The answers of the encryption password dialog, already checked against its rules.
 struct NewPassword {
-    SecureString password;  // at most 50 characters, upper-cased when not case sensitive
+    // Windows-1252 bytes, at most 50 (see PasswordFromTyped); the key derivation applies the
+    // case rule.
+    SecureString password;
     bool caseSensitive = true;
 };
 
@@ -75,6 +77,8 @@ enum class Topic {
     SignWithExpiredKey,   // "Key ... expired ...  Do you still want to use it to sign ...?"
     AddExpiredRecipient,  // "Key ... expired ...  Do you still want to add it ...?"
     SaveEditorChanges,    // "The text in the editor has changed. ... save the changes?"
+    ReplaceKeyFile,       // "<name> already exists.  Do you want to replace it?" (a key page save)
+    DeleteKeys,           // the confirmation before keys are deleted from the ring
 };
 
 // The buttons of a box without a topic: OK only. Anything else is a question, and a question
@@ -112,7 +116,8 @@ class Interaction {
     virtual std::optional<NewPassword> askNewPassword() = 0;
 
     // The decryption password dialog: caption is the source name, the note says whether case
-    // sensitivity is on. Returns nothing when the user cancels.
+    // sensitivity is on. Returns Windows-1252 bytes, at most 50 (see PasswordFromTyped), or
+    // nothing when the user cancels.
     virtual std::optional<SecureString> askPassword(std::string_view caption,
                                                     bool caseSensitive) = 0;
 

@@ -89,8 +89,15 @@ TConfigForm::TConfigForm(Options& options, ShellDirectories& dirs, Interaction& 
     auto* mailLayout = new QHBoxLayout(mailBox);
     mailLayout->addWidget(EMail, 1);
     mailLayout->addWidget(BrowseBtn);
+    auto* hotkeyNote = new QLabel(
+        "Press it in another program's window while Sarvel is minimised to encrypt or "
+        "decrypt the text selected there. Needs an X11 session.",
+        remote);
+    hotkeyNote->setWordWrap(true);
+    hotkeyBox->setToolTip(hotkeyNote->text());
     auto* remoteLayout = new QVBoxLayout(remote);
     remoteLayout->addWidget(hotkeyBox);
+    remoteLayout->addWidget(hotkeyNote);
     remoteLayout->addWidget(mailBox);
 
     OKBtn = MakeButton(this, "OKBtn", "OK");
@@ -157,10 +164,7 @@ void TConfigForm::storeToOptions() {
 }
 
 void TConfigForm::SelectClick() {
-    if (keySelector_ == nullptr) {
-        ui_.message(Box::Information, "Selecting a key is not available yet.", Buttons::Ok);
-        return;
-    }
+    if (keySelector_ == nullptr) return;
     const auto choice =
         keySelector_->SelectKey(this, "Select default public key", KRPanel->text().toStdString(),
                                 KIDPanel->text().toStdString());
@@ -183,10 +187,7 @@ void TConfigForm::BrowseClick() {
 }
 
 void TConfigForm::TrusteesClick() {
-    if (trusteeEditor_ == nullptr) {
-        ui_.message(Box::Information, "Trustees are not available yet.", Buttons::Ok);
-        return;
-    }
+    if (trusteeEditor_ == nullptr) return;
     trusteeEditor_->EditTrustees(this);
 }
 

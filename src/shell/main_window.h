@@ -59,6 +59,8 @@ class TForm1 : public QMainWindow {
 
     void showHelp(const QString& topic);
     void MainConfigBtnClick();
+    // True while a job runs (the window is disabled) or a modal dialog is up.
+    bool busy() const;
 
     // The path the command line handed to the Decrypt page, until the page takes it.
     const std::string& decryptPath() const { return decryptPath_; }
@@ -76,6 +78,8 @@ class TForm1 : public QMainWindow {
   signals:
     // The configuration dialog has closed: the hot key must be registered again.
     void configurationChanged();
+    // The close query was answered and the options are saved: the window closes now.
+    void closing();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,12 +91,9 @@ class TForm1 : public QMainWindow {
     void buildPages();
     void applyScreenSize();
     void wireMainPage();
-    void wireWaitingButtons();
     void applyPageSettings();
     void collectPageSettings();
     void addToEncryptList(const std::vector<std::string>& files);
-    void notAvailable();
-    bool busy() const;
     void handPendingOver();
 
     Workbench& workbench_;

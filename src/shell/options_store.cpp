@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
-
-#include "shell/profile_file.h"
 
 namespace sarvel {
 namespace {
@@ -59,18 +56,6 @@ const char* boolText(bool value) {
 
 }  // namespace
 
-std::string ProfilePath() {
-    std::string base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
-        base = config;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.config";
-    } else {
-        base = ".config";
-    }
-    return base + "/sarvel/sarvel.ini";
-}
-
 void LoadOptions(const std::string& profilePath, const std::string& startDirectory,
                  Options& options, ShellDirectories& dirs, PageSettings& pages) {
     const ProfileFile profile = ProfileFile::Load(profilePath);
@@ -114,43 +99,44 @@ void LoadOptions(const std::string& profilePath, const std::string& startDirecto
 
 bool SaveOptions(const std::string& profilePath, const Options& options,
                  const ShellDirectories& dirs, const PageSettings& pages) {
-    ProfileFile profile = ProfileFile::Load(profilePath);
-    const auto put = [&profile](const char* key, const std::string& value) {
-        profile.setValue(kOptionsSection, key, value);
+    const auto change = [&](ProfileFile& profile) {
+        const auto put = [&profile](const char* key, const std::string& value) {
+            profile.setValue(kOptionsSection, key, value);
+        };
+        const auto putBool = [&put](const char* key, bool value) { put(key, boolText(value)); };
+        const auto putInt = [&put](const char* key, int value) { put(key, std::to_string(value)); };
+
+        if (options.saveOptions) {
+            putInt("EncryptSource", pages.encryptSource);
+            putInt("EncryptTarget", pages.encryptTarget);
+            putInt("DecryptSource", pages.decryptSource);
+            putInt("DecryptTarget", pages.decryptTarget);
+            putInt("WipeSource", pages.wipeSource);
+            putInt("Signature", pages.signature);
+            putInt("WipePasses", pages.wipePasses);
+            putInt("EncryptWith", options.encryptWith);
+            putInt("Algorithm", options.algorithm);
+            putBool("SignPlaintext", options.signPlaintext);
+            putBool("Compress", options.compress);
+            putBool("Headers", options.headers);
+            putBool("WipePlaintext", options.wipePlaintext);
+        }
+        putBool("SaveOptions", options.saveOptions);
+
+        putBool("DirStart", options.dirStart);
+        put("LastDir", options.dirStart ? dirs.lastDir : std::string());
+        put("KeyDir", dirs.keyDir);
+        putBool("CtrlHotKey", options.ctrlHotKey);
+        putBool("AltHotKey", options.altHotKey);
+        putBool("ShiftHotKey", options.shiftHotKey);
+        putInt("HotKeyIndex", options.hotKeyIndex);
+        putInt("HotKeySource", options.hotKeySource);
+        putInt("HotKeyAction", options.hotKeyAction);
+        put("DefaultKeyRing", options.defaultKeyRing);
+        put("DefaultKeyID", options.defaultKeyId);
+        put("EMailProgram", options.emailProgram);
     };
-    const auto putBool = [&put](const char* key, bool value) { put(key, boolText(value)); };
-    const auto putInt = [&put](const char* key, int value) { put(key, std::to_string(value)); };
-
-    if (options.saveOptions) {
-        putInt("EncryptSource", pages.encryptSource);
-        putInt("EncryptTarget", pages.encryptTarget);
-        putInt("DecryptSource", pages.decryptSource);
-        putInt("DecryptTarget", pages.decryptTarget);
-        putInt("WipeSource", pages.wipeSource);
-        putInt("Signature", pages.signature);
-        putInt("WipePasses", pages.wipePasses);
-        putInt("EncryptWith", options.encryptWith);
-        putInt("Algorithm", options.algorithm);
-        putBool("SignPlaintext", options.signPlaintext);
-        putBool("Compress", options.compress);
-        putBool("Headers", options.headers);
-        putBool("WipePlaintext", options.wipePlaintext);
-    }
-    putBool("SaveOptions", options.saveOptions);
-
-    putBool("DirStart", options.dirStart);
-    put("LastDir", options.dirStart ? dirs.lastDir : std::string());
-    put("KeyDir", dirs.keyDir);
-    putBool("CtrlHotKey", options.ctrlHotKey);
-    putBool("AltHotKey", options.altHotKey);
-    putBool("ShiftHotKey", options.shiftHotKey);
-    putInt("HotKeyIndex", options.hotKeyIndex);
-    putInt("HotKeySource", options.hotKeySource);
-    putInt("HotKeyAction", options.hotKeyAction);
-    put("DefaultKeyRing", options.defaultKeyRing);
-    put("DefaultKeyID", options.defaultKeyId);
-    put("EMailProgram", options.emailProgram);
-    return profile.save(profilePath);
+    return UpdateProfile(profilePath, change) == ProfileUpdate::Saved;
 }
 
 }  // namespace sarvel

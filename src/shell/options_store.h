@@ -4,14 +4,10 @@
 
 #include <string>
 
+#include "platform/profile_file.h"
 #include "shell/options.h"
 
 namespace sarvel {
-
-inline constexpr const char* kOptionsSection = "Sarvel Options";
-
-// $XDG_CONFIG_HOME/sarvel/sarvel.ini, or ~/.config/sarvel/sarvel.ini.
-std::string ProfilePath();
 
 // Reads the profile into the record, the directories and the page settings. A missing file
 // or key gives the defaults; a value that does not parse, or lies outside what its control
@@ -21,7 +17,8 @@ void LoadOptions(const std::string& profilePath, const std::string& startDirecto
 
 // Writes them back. The page settings and the encryption choices are written only when
 // "Save settings on exit" is on; otherwise only SaveOptions=false, and the keys already in the
-// file keep their values. Returns false when the file could not be written.
+// file keep their values. The file is locked from the read to the write, so keys another
+// program saved meanwhile survive. Returns false when the file could not be written.
 bool SaveOptions(const std::string& profilePath, const Options& options,
                  const ShellDirectories& dirs, const PageSettings& pages);
 

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/drive_info.h"
 #include "platform/secure_memory.h"
 #include "platform/wipe_io.h"
-#include "wipe/wipe_pattern.h"
+#include "wipe/wipe_pattern_feed.h"
 
 namespace sarvel {
 namespace {
@@ -41,7 +43,6 @@ class FileWipeRun {
         progress_.caption = std::to_string(passes_) + "-Pass File Wipe";
         grandTotal_ = static_cast<double>(totals.bytes + totals.slack) * passes_;
     }
-    ~FileWipeRun() { secureZero(buffer_.data(), buffer_.size()); }
 
     WipeResult Run(std::span<const std::string> files) {
         WipeResult result;
@@ -95,11 +96,23 @@ class FileWipeRun {
 
         handle.Truncate(0);
         handle.Close();
-        // A file that cannot take the temporary name still goes.
+        // A file that cannot take the temporary name still goes. A name that cannot be removed
+        // at all (a sticky folder of another user, an immutable folder) ends the run with an
+        // error: its contents are gone, but the file was not erased as the user asked.
+        bool removed = false;
         if (::rename(file.c_str(), tmp.c_str()) == 0) {
-            ::unlink(tmp.c_str());
+            removed = ::unlink(tmp.c_str()) == 0;
         } else {
-            ::unlink(file.c_str());
+            removed = ::unlink(file.c_str()) == 0;
+        }
+        if (!removed) {
+            const int reason = errno;
+            ui_.message(Box::Error,
+                        "Cannot remove " + file + ": " + std::strerror(reason) + "\r" +
+                            "Its contents were overwritten, but the file was not erased.",
+                        Buttons::Ok);
+            result.status = WipeStatus::Stopped;
+            return false;
         }
         result.bytesWiped += static_cast<int64_t>(size);
         result.slackWiped += static_cast<int64_t>(slack);
@@ -111,8 +124,7 @@ class FileWipeRun {
         uint64_t written = 0;
         while (written < length && !cancelled_) {
             const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, length - written));
-            pattern_.Fill(chunk, buffer_.data());
-            if (handle.WriteAt(written, buffer_.data(), chunk) != chunk) {
+            if (handle.WriteAt(written, pattern_.Next(chunk), chunk) != chunk) {
                 WriteFailed(file);
                 return;
             }
@@ -149,8 +161,7 @@ class FileWipeRun {
     const WipeSettings& settings_;
     const int passes_;
     Progress progress_;
-    WipePattern pattern_;
-    std::array<uint8_t, kChunk> buffer_{};
+    WipePatternFeed pattern_;
     double grandTotal_ = 0;
     double done_ = 0;
     bool cancelled_ = false;
@@ -182,7 +193,7 @@ WipeResult WipeFiles(std::span<const std::string> files, const ListTotals& total
     const int passes = ClampPasses(context.settings.passes);
     WipeResult result;
     if (context.ui.message(Topic::WipeFiles, Box::Confirmation,
-                           Confirmation(source, files.size(), passes),
+                           WithOverwriteLimits(Confirmation(source, files.size(), passes)),
                            Buttons::OkCancel) != Reply::Ok) {
         return result;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "../../bench/bench_corpus.h"
+
 namespace sarvel {
 namespace {
 
@@ -138,12 +140,11 @@ TEST(LzssFormat, HandWorkedStreams) {
         {"eight literals then a lone flag byte",
          FromString("ABCDEFGH"),
          {0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00}},
-        // One literal, five 18-byte matches each one byte back (overlapping their own
-        // output), and a last match of 9 that the tie rule sends to the first node of the
-        // tree's 18-byte run, 9 bytes back, rather than to the closest copy.
+        // One literal, then 18-byte matches one byte back that overlap their own output, and
+        // a last match of 9, also from the closest copy.
         {"run of 100 identical bytes",
          Bytes(100, 'a'),
-         {0x01, 'a', 0xEE, 0xFF, 0x00, 0x0F, 0x12, 0x0F, 0x24, 0x0F, 0x36, 0x0F, 0x40, 0x06}},
+         {0x01, 'a', 0xEE, 0xFF, 0x00, 0x0F, 0x12, 0x0F, 0x24, 0x0F, 0x36, 0x0F, 0x48, 0x06}},
         // "abcabcabc": three literals, then one match of 6 reaching back 3 bytes.
         {"short period", FromString("abcabcabc"), {0x07, 'a', 'b', 'c', 0xEE, 0xF3}},
     };
@@ -161,54 +162,55 @@ TEST(LzssFormat, MatchIntoUnwrittenWindowReadsZeros) {
     // Twenty zero bytes: matches into the zero window from the very first item.
     const Bytes zeros(20, 0);
     const Bytes packed = Compress(zeros);
-    // A match of 18 into the zero window, then two literals (the matches left are cut to
-    // the 2 bytes that remain).
-    EXPECT_EQ(packed, (Bytes{0x06, 0xDC, 0xFF, 0x00, 0x00}));
+    // A match of 18 one byte back into the zero window, then two literals (the matches left
+    // are cut to the 2 bytes that remain).
+    EXPECT_EQ(packed, (Bytes{0x06, 0xED, 0xFF, 0x00, 0x00}));
     EXPECT_EQ(Expand(packed), zeros);
 }
 
-// Parses a stream into items and checks every item against a brute-force search of the
-// strings the encoder's trees hold at that point: a match must be as long as the longest
-// match there is (capped by the bytes left), and a literal means no match of 3 or more exists.
-void CheckMatchesAreLongest(const Bytes& input, const Bytes& stream) {
+// Size of the greedy parse that always takes the longest match there is (found by brute force
+// over the window, zero history included): the parse of the binary-tree encoder this one
+// replaced, and so the size it must not exceed.
+size_t LongestMatchParseSize(const Bytes& input) {
     auto at = [&](long m) -> uint8_t { return m < 0 ? 0 : input[static_cast<size_t>(m)]; };
-    size_t in = 0;
-    long k = 0;
     const long n = static_cast<long>(input.size());
-    while (in < stream.size() && k < n) {
-        const unsigned flags = stream[in++];
-        for (int item = 0; item < 8 && k < n; ++item) {
-            const long len = std::min<long>(18, n - k);
-            long best = 0;
-            for (long j = std::max<long>(-18, k - 4078); j < k && best < len; ++j) {
-                long l = 0;
-                while (l < len && at(j + l) == at(k + l)) ++l;
-                best = std::max(best, l);
-            }
-            if (flags & (1u << item)) {
-                ASSERT_LE(best, 2)
-                    << "literal at " << k << " where a match of " << best << " exists";
-                ++in;
-                ++k;
-            } else {
-                const long got = (stream[in + 1] & 0x0F) + 3;
-                ASSERT_EQ(got, best) << "match at " << k;
-                in += 2;
-                k += got;
-            }
+    size_t items = 0, bytes = 0;
+    for (long k = 0; k < n;) {
+        const long len = std::min<long>(18, n - k);
+        long best = 0;
+        for (long j = std::max<long>(-18, k - 4078); j < k && best < len; ++j) {
+            long l = 0;
+            while (l < len && at(j + l) == at(k + l)) ++l;
+            best = std::max(best, l);
         }
+        ++items;
+        bytes += best > 2 ? 2 : 1;
+        k += best > 2 ? best : 1;
     }
+    return n == 0 ? 0 : bytes + items / 8 + 1;
 }
 
-TEST(LzssCoder, FindsTheLongestMatchEverywhere) {
-    CheckMatchesAreLongest(StructuredText(9000, 1), Compress(StructuredText(9000, 1)));
-    CheckMatchesAreLongest(BinaryLike(9000, 2), Compress(BinaryLike(9000, 2)));
+TEST(LzssCoder, CompressesAtLeastAsWellAsTheLongestMatchParse) {
     const Bytes sorted = [] {
         std::string s;
         for (int i = 0; i < 700; ++i) s += "k" + std::to_string(100000 + i * 7);
         return FromString(s);
     }();
-    CheckMatchesAreLongest(sorted, Compress(sorted));
+    for (const Bytes& input : {StructuredText(9000, 1), BinaryLike(9000, 2), sorted}) {
+        const Bytes packed = Compress(input);
+        EXPECT_LE(packed.size(), LongestMatchParseSize(input));
+        EXPECT_EQ(Expand(packed), input);
+    }
+}
+
+TEST(LzssCoder, BenchmarkCorpusRoundTripsNoLargerThanBefore) {
+    // 4 MiB of the benchmark's mixed corpus took 1565829 bytes with the binary-tree encoder.
+    const Bytes corpus = BuildMixedCorpus(4u << 20);
+    const Bytes packed = Compress(corpus);
+    EXPECT_LE(packed.size(), 1565829u);
+    EXPECT_EQ(Expand(packed, nullptr, 4093), corpus);
+    // The encoder slides its buffer many times here; odd reader pieces still change nothing.
+    EXPECT_EQ(Compress(corpus, nullptr, 1000), packed);
 }
 
 TEST(LzssCoder, RoundTripsManyShapesAndLengths) {

@@ -13,8 +13,8 @@
 #include <QtTest>
 #include <future>
 
+#include "platform/profile_file.h"
 #include "shell/instance_channel.h"
-#include "shell/profile_file.h"
 
 using namespace sarvel;
 

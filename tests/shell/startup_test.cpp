@@ -12,13 +12,13 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "platform/profile_file.h"
 #include "recording_interaction.h"
 #include "shell/command_line.h"
 #include "shell/editor_page.h"
 #include "shell/encrypt_page.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
-#include "shell/profile_file.h"
 #include "shell/shell_hooks.h"
 #include "shell/widgets.h"
 #include "shell/workbench.h"
@@ -53,7 +53,7 @@ class StartupTest : public QObject {
     std::unique_ptr<TForm1> start(const Paths& arguments, bool minimized = false) {
         workbench_ = Workbench{};
         workbench_.profilePath = dir_.filePath("sarvel.ini").toStdString();
-        workbench_.trusteePath = dir_.filePath("sarvel3.cfg").toStdString();
+        workbench_.trusteeFolders = {dir_.path().toStdString()};
         auto form = std::make_unique<TForm1>(workbench_, ui_, dialogs_,
                                              StartArguments{arguments, minimized});
         form->show();
@@ -85,13 +85,14 @@ class StartupTest : public QObject {
             << QStringList{"/d/mail.p02"} << enc << "/d/mail.p02" << QStringList{"/d/mail.p02"};
         QTest::newRow("qex folder") << QStringList{"/d/x.qex/notes"} << enc << "/d/x.qex/notes"
                                     << QStringList{"/d/x.qex/notes"};
-        QTest::newRow("split name")
-            << QStringList{"/home/u/My", "Letter.txt"} << enc << "/home/u/My Letter.txt"
+        // Every argument is one path: never joined at blanks.
+        QTest::newRow("two relative") << QStringList{"a.txt", "b.txt"} << enc << ""
+                                      << QStringList{"/start/a.txt", "/start/b.txt"};
+        QTest::newRow("blank inside")
+            << QStringList{"/home/u/My Letter.txt"} << enc << "/home/u/My Letter.txt"
             << QStringList{"/home/u/My Letter.txt"};
-        QTest::newRow("split qex") << QStringList{"/home/u/old", "mail.qex"} << dec
-                                   << "/home/u/old mail.qex" << QStringList{};
-        QTest::newRow("drive paths") << QStringList{"C:/a.txt", "D:/b.txt"} << enc << ""
-                                     << QStringList{"/start/C:/a.txt", "/start/D:/b.txt"};
+        QTest::newRow("qex among others") << QStringList{"notes", "mail.qex"} << enc << ""
+                                          << QStringList{"/start/notes", "/start/mail.qex"};
         QTest::newRow("full paths") << QStringList{"/a/one.txt", "/b/two.qex"} << enc << ""
                                     << QStringList{"/a/one.txt", "/b/two.qex"};
         QTest::newRow("relative") << QStringList{"docs/../a.txt"} << enc << "/start/a.txt"
@@ -177,8 +178,8 @@ class StartupTest : public QObject {
     void otherArgumentsFillTheEncryptList() {
         const QString a = dir_.filePath("My Letter.txt");
         QVERIFY(sarvel::testing::WriteText(a, "12345"));
-        const QString half = a.left(a.indexOf(' '));
-        auto form = start({half.toStdString(), "Letter.txt"});
+        // The system hands the path over as one argument, blank and all.
+        auto form = start({a.toStdString()});
         QCOMPARE(form->PageControl1->currentIndex(), int(TForm1::EncryptTab));
         auto* list = form->findChild<QListWidget*>("EncryptListBox");
         QCOMPARE(list->count(), 1);
@@ -258,7 +259,7 @@ class StartupTest : public QObject {
 
     void waitingButtonsSaySo() {
         auto form = start({});
-        QTest::mouseClick(form->findChild<QPushButton*>("KeyRingOpenBtn"), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>("WipeAddBtn"), Qt::LeftButton);
         QCOMPARE(ui_.texts(), std::vector<std::string>{"This function is not available yet."});
     }
 };

@@ -2,12 +2,15 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QSaveFile>
+
+#include "platform/atomic_file.h"
 
 namespace sarvel {
 namespace {
@@ -62,6 +65,24 @@ void TDecryptForm::showEvent(QShowEvent* event) {
     loadClipboard();
 }
 
+void TDecryptForm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}
+
+void TDecryptForm::execModal() {
+    const Qt::WindowModality before = windowModality();
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &TDecryptForm::closed, &loop, &QEventLoop::quit);
+    show();
+    raise();
+    activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    hide();
+    setWindowModality(before);
+}
+
 void TDecryptForm::loadClipboard() {
     Memo1->clear();
     Memo1->setPlainText(QGuiApplication::clipboard()->text());
@@ -78,9 +99,9 @@ void TDecryptForm::saveAs() {
 bool TDecryptForm::saveTo(const QString& path) {
     QString text = Memo1->toPlainText();
     if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
-    // Written beside the target and renamed over it when complete.
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+    const QByteArray bytes = text.toUtf8();
+    return WriteFileAtomically(
+        path.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 }  // namespace sarvel

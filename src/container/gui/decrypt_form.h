@@ -19,6 +19,8 @@ class TDecryptForm : public QMainWindow {
     // system's save dialog ("Save As", text files, "message.txt").
     void setSaveNameSource(std::function<QString()> source) { saveName_ = std::move(source); }
 
+    // Shows the window modally; returns when it is closed.
+    void execModal();
     // Empties the memo and fills it with the clipboard text.
     void loadClipboard();
     void saveAs();
@@ -34,8 +36,12 @@ class TDecryptForm : public QMainWindow {
     QAction* DeleteItem = nullptr;
     QAction* SelectAllItem = nullptr;
 
+  signals:
+    void closed();
+
   protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     std::function<QString()> saveName_;

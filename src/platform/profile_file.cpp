@@ -1,19 +1,19 @@
-#include "shell/profile_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/profile_file.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform/atomic_file.h"
+#include "platform/file_lock.h"
+#include "platform/file_paths.h"
+#include "platform/input_file.h"
 
 namespace sarvel {
 namespace {
+
+constexpr size_t kMaxProfileBytes = 1 << 20;
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -29,26 +29,24 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
+std::string ProfilePath() {
+    std::string base;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
+        base = config;
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        base = std::string(home) + "/.config";
+    } else {
+        return {};
+    }
+    return base + "/sarvel/sarvel.ini";
+}
+
 ProfileFile ProfileFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str());
+    // A profile is a few hundred bytes; anything past a megabyte is not ours to read.
+    const std::optional<std::string> text = ReadSmallFile(path, kMaxProfileBytes);
+    return text ? Parse(*text) : ProfileFile{};
 }
 
 ProfileFile ProfileFile::Parse(std::string_view text) {
@@ -123,22 +121,19 @@ bool ProfileFile::save(const std::string& path) const {
     return WriteFileAtomically(path, text());
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    // Keep the permissions of the file we replace; a new file gets the usual 0644.
-    struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+ProfileUpdate UpdateProfile(const std::string& path,
+                            const std::function<void(ProfileFile&)>& change) {
+    std::error_code ignored;
+    const std::string real = FollowLinks(path);
+    if (real.empty()) return ProfileUpdate::Failed;
+    std::filesystem::create_directories(DirectoryOf(real), ignored);
+    FileLock lock;
+    const LockResult locked = lock.lock(real, true);
+    if (locked == LockResult::Busy) return ProfileUpdate::Busy;
+    if (locked != LockResult::Locked) return ProfileUpdate::Failed;
+    ProfileFile profile = ProfileFile::Load(real);
+    change(profile);
+    return profile.save(real) ? ProfileUpdate::Saved : ProfileUpdate::Failed;
 }
 
 }  // namespace sarvel
