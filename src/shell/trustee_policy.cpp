@@ -58,7 +58,7 @@ TrusteePolicy LoadTrusteePolicy(const std::string& path) {
 bool SaveTrusteePolicy(const std::string& path, const TrusteePolicy& policy, Interaction& ui) {
     const TrusteeRecord record = EncodeTrusteePolicy(policy);
     const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
-    if (WriteFileAtomically(path, bytes)) return true;
+    if (WriteFileAtomically(path, bytes, true)) return true;
     ui.message(Box::Error, "Error updating SARVEL3.CFG file.", Buttons::Ok);
     return false;
 }
