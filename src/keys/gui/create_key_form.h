@@ -54,7 +54,8 @@ class TCreateKey : public QDialog {
     QPushButton* HelpBtn = nullptr;
 
   private:
-    KeyForm readForm() const;
+    // Nothing, with error set, when a password has a character without a Windows-1252 form.
+    std::optional<KeyForm> readForm(std::string& error) const;
     void clearPasswords();
 
     Interaction& ui_;
