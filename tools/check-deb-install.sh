@@ -13,7 +13,10 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
+in_root() {
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+        DEBIAN_FRONTEND=noninteractive "$@"
+}
 
 if [ ! -x "$root/usr/bin/apt-get" ]; then
     debootstrap --variant=minbase bookworm "$root" "$mirror" >/dev/null
@@ -25,7 +28,7 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 cp "$deb" "$root/tmp/"
 package=/tmp/$(basename "$deb")
 in_root apt-get update -qq
-DEBIAN_FRONTEND=noninteractive in_root apt-get install -y -qq "$package" >/dev/null
+in_root apt-get install -y -qq "$package" >/dev/null
 in_root dpkg -s sarvel | grep -q '^Status: install ok installed' || fail "not installed"
 
 # The programs start and find what they need.
@@ -48,14 +51,13 @@ grep -q '^application/x-qex=.*org.sarvel.Sarvel3.desktop' \
     "$root/usr/share/applications/mimeinfo.cache" || fail "the workbench is not offered for .qex"
 [ -f "$root/usr/share/man/man1/qexmail.1.gz" ] || fail "man pages"
 
-# Removal leaves nothing behind.
-files=$(in_root dpkg -L sarvel | grep -v '^/usr$\|^/usr/share$\|^/usr/bin$\|^/\.$')
-DEBIAN_FRONTEND=noninteractive in_root apt-get purge -y -qq sarvel >/dev/null
+# Removal leaves none of its files behind (folders shared with other packages stay).
+files=$(in_root dpkg -L sarvel)
+in_root apt-get purge -y -qq sarvel >/dev/null
 for file in $files; do
-    case $file in /usr/share/man/man1 | /usr/share/applications | /usr/share/icons* | \
-        /usr/share/mime* | /usr/share/metainfo | /usr/libexec) continue ;;
-    esac
+    [ -d "$root$file" ] && continue
     [ ! -e "$root$file" ] || fail "left behind: $file"
 done
+[ ! -e "$root/usr/libexec/sarvel" ] || fail "left behind: /usr/libexec/sarvel"
 ! grep -q '^application/x-qex$' "$root/usr/share/mime/types" || fail "file types stay registered"
 echo "$(basename "$deb"): installed with apt on Debian 12, ran, and purged cleanly"

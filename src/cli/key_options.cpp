@@ -7,7 +7,7 @@
 #include "keys/private_key_unlock.h"
 #include "keys/recipients.h"
 #include "keys/signature.h"
-#include "keys/trustee_policy.h"
+#include "keys/trustee_location.h"
 #include "keys/trustee_ring.h"
 #include "platform/file_paths.h"
 #include "platform/profile_file.h"
@@ -122,8 +122,8 @@ EncryptKeys::EncryptKeys() = default;
 EncryptKeys::~EncryptKeys() = default;
 
 bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, Interaction& ui) {
-    const std::string programDirectory = ProgramDirectory();
-    const TrusteePolicy policy = LoadTrusteePolicy(programDirectory).value_or(TrusteePolicy{});
+    const std::vector<std::string> trusteeFolders = TrusteeSearchFolders();
+    const TrusteePolicy policy = FindTrusteePolicy(trusteeFolders).policy;
     request.passwordEncryptionDisabled = policy.passwordEncryptionDisabled;
     const std::string ring = RingOption(options);
     const CivilDate today = Today();
@@ -152,7 +152,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     }
     std::vector<KeyRecord> trustees;
     if (policy.threshold > 0) {
-        auto loaded = LoadTrusteeRing(programDirectory, policy.threshold, ui);
+        auto loaded = LoadTrusteeRing(TrusteeRingFolder(trusteeFolders), policy.threshold, ui);
         if (!loaded) return false;
         trustees = std::move(*loaded);
     }

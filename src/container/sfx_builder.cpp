@@ -13,8 +13,7 @@
 namespace sarvel {
 
 std::string DefaultStubPath(Algorithm algorithm) {
-    return ProgramFilePath("QEXSFX" + std::to_string(static_cast<int>(algorithm)) + ".DAT",
-                           ProgramFileKind::Helper);
+    return HelperProgramPath("QEXSFX" + std::to_string(static_cast<int>(algorithm)) + ".DAT");
 }
 
 bool RefuseSelfExtract(bool publicKeys, bool sign, Interaction& ui) {

@@ -53,7 +53,7 @@ class StartupTest : public QObject {
     std::unique_ptr<TForm1> start(const Paths& arguments, bool minimized = false) {
         workbench_ = Workbench{};
         workbench_.profilePath = dir_.filePath("sarvel.ini").toStdString();
-        workbench_.trusteePath = dir_.filePath("sarvel3.cfg").toStdString();
+        workbench_.trusteeFolders = {dir_.path().toStdString()};
         auto form = std::make_unique<TForm1>(workbench_, ui_, dialogs_,
                                              StartArguments{arguments, minimized});
         form->show();
@@ -259,7 +259,7 @@ class StartupTest : public QObject {
 
     void waitingButtonsSaySo() {
         auto form = start({});
-        QTest::mouseClick(form->findChild<QPushButton*>("KeyRingOpenBtn"), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>("WipeAddBtn"), Qt::LeftButton);
         QCOMPARE(ui_.texts(), std::vector<std::string>{"This function is not available yet."});
     }
 };
