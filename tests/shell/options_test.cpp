@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "shell/options_store.h"
 #include "platform/profile_file.h"
+#include "shell/options_store.h"
 #include "shell_test_support.h"
 
 using namespace sarvel;

@@ -12,13 +12,13 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "platform/profile_file.h"
 #include "recording_interaction.h"
 #include "shell/command_line.h"
 #include "shell/editor_page.h"
 #include "shell/encrypt_page.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
-#include "platform/profile_file.h"
 #include "shell/shell_hooks.h"
 #include "shell/widgets.h"
 #include "shell/workbench.h"
