@@ -8,16 +8,9 @@
 
 namespace sarvel::cli {
 
-void addCommonOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({0, "password-file", true});
-    specs.push_back({0, "password-fd", true});
-    specs.push_back({'q', "quiet", false});
-    specs.push_back({'h', "help", false});
-}
-
 std::optional<PasswordSource> passwordSourceFrom(const OptionParser& options, std::string& error) {
-    const std::optional<std::string> file = options.value("password-file");
-    const std::optional<std::string> fd = options.value("password-fd");
+    const std::optional<std::string> file = options.value(Opt::PasswordFile);
+    const std::optional<std::string> fd = options.value(Opt::PasswordFd);
     if (file && fd) {
         error = "--password-file and --password-fd cannot be used together";
         return std::nullopt;

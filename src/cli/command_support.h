@@ -17,9 +17,6 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// --password-file, --password-fd, --quiet and --help, which every command takes.
-void addCommonOptions(std::vector<OptionSpec>& specs);
-
 // The password source the common options name (the terminal when neither is given). Nothing,
 // with the message in error, when they are contradictory or malformed.
 std::optional<PasswordSource> passwordSourceFrom(const OptionParser& options, std::string& error);

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-namespace sarvel::cli {
+#include "cli/option_parser.h"
 
-using Arguments = std::vector<std::string>;
+namespace sarvel::cli {
 
 struct Command {
     const char* name;
     const char* summary;
     int (*run)(const Arguments& arguments);
+    OptionSet options;
 };
 
 // The table lives in main.cpp; each command is defined in its own file.
@@ -26,5 +27,8 @@ int runKeys(const Arguments& arguments);
 int runSign(const Arguments& arguments);
 int runVerify(const Arguments& arguments);
 int runTrustees(const Arguments& arguments);
+
+// The bash completion script for these commands and their options.
+std::string BashCompletion(std::span<const Command> commands);
 
 }  // namespace sarvel::cli

@@ -17,10 +17,12 @@ namespace {
 
 constexpr const char* kHelp =
     "Usage: sarvel decrypt [OPTIONS] FILE [ENTRY...]\n"
-    "Decrypt the entries of a QEX container (all of them unless ENTRYs are named).\n"
+    "Decrypt the entries of a QEX container (all of them unless ENTRYs are named). FILE '-'\n"
+    "reads the container from standard input.\n"
     "\n"
     "  -C, --directory DIR     write the files into DIR (default: the current folder)\n"
-    "      --stdout            write the plaintext to standard output instead\n"
+    "      --stdout            write the plaintext of one entry (the named one, or the only\n"
+    "                          one) to standard output, byte for byte\n"
     "      --overwrite=MODE    for existing files: ask (default), all or none\n"
     "      --ring RING         public-key files: the key ring with your key (default: the\n"
     "                          profile's default key ring)\n"
@@ -29,8 +31,15 @@ constexpr const char* kHelp =
     "                          their passwords are asked in that order\n"
     "      --password-file F   read the password from F (one line per password asked)\n"
     "      --password-fd N     the same from descriptor N\n"
+    "  -y, --yes               answer questions (verify the signature, ...) with yes\n"
+    "      --no                answer them with no\n"
     "  -q, --quiet             no result message\n"
-    "  -h, --help              show this help\n";
+    "  -h, --help              show this help\n"
+    "\n"
+    "Examples:\n"
+    "  sarvel decrypt letters.qex -C ~/letters\n"
+    "  sarvel decrypt photos.qex --stdout | tar x\n"
+    "  sarvel decrypt --ring my.ppk - < report.qex\n";
 
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -86,23 +95,16 @@ bool wouldReplaceContainer(const DecryptEngine& engine, const std::vector<size_t
 }  // namespace
 
 int runDecrypt(const Arguments& arguments) {
-    std::vector<OptionSpec> specs = {
-        {'C', "directory", true},
-        {0, "stdout", false},
-        {0, "overwrite", true},
-    };
-    addCommonOptions(specs);
-    addDecryptKeyOptions(specs);
-    OptionParser options(specs);
+    OptionParser options(kDecryptOptions);
     if (!options.parse(arguments)) return usageError("decrypt", options.error());
-    if (options.has("help")) {
+    if (options.has(Opt::Help)) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
     }
     if (options.positionals().empty()) return usageError("decrypt", "FILE is needed");
     TerminalOptions terminal;
-    terminal.quiet = options.has("quiet");
-    if (const std::optional<std::string> mode = options.value("overwrite")) {
+    terminal.quiet = options.has(Opt::Quiet);
+    if (const std::optional<std::string> mode = options.value(Opt::Overwrite)) {
         if (*mode == "all") {
             terminal.overwrite = OverwriteChoice::All;
         } else if (*mode == "none") {
@@ -111,43 +113,60 @@ int runDecrypt(const Arguments& arguments) {
             return usageError("decrypt", "--overwrite takes ask, all or none");
         }
     }
-    const bool toStandardOutput = options.has("stdout");
-    if (toStandardOutput && options.has("directory")) {
+    terminal.assumeYes = options.has(Opt::Yes);
+    terminal.assumeNo = options.has(Opt::No);
+    if (terminal.assumeYes && terminal.assumeNo) {
+        return usageError("decrypt", "--yes and --no exclude each other");
+    }
+    const bool toStandardOutput = options.has(Opt::Stdout);
+    if (toStandardOutput && options.has(Opt::Directory)) {
         return usageError("decrypt", "--stdout and --directory cannot be used together");
     }
-    const std::string directory = options.value("directory").value_or(".");
+    const std::string directory = options.value(Opt::Directory).value_or(".");
     if (directory.empty()) return usageError("decrypt", "--directory needs a folder");
     std::string problem;
     std::optional<PasswordSource> passwords = passwordSourceFrom(options, problem);
     if (!passwords) return usageError("decrypt", problem);
+    const std::string& path = options.positionals().front();
+    if (path == "-" && options.value(Opt::PasswordFd) == "0") {
+        return usageError("decrypt",
+                          "standard input cannot carry both the container and the "
+                          "password");
+    }
     terminal.directory = directory;
 
     TerminalInteraction ui(terminal, std::move(*passwords));
     DecryptEngine engine(ui);
     DecryptKeys keys;
     keys.beforeOpen(options, engine);
-    const std::string& path = options.positionals().front();
-    if (!openContainer(engine, ui, path)) return kExitFailure;
+    ScratchFolder scratch;
+    if (!openContainer(engine, ui, path, scratch)) return ui.end(kExitFailure);
     keys.afterOpen(engine, path, ui);
 
     DecryptRequest request;
     const std::vector<std::string> names(options.positionals().begin() + 1,
                                          options.positionals().end());
-    if (!selectEntries(engine, names, ui, request.selected)) return kExitFailure;
+    if (!selectEntries(engine, names, ui, request.selected)) return ui.end(kExitFailure);
     if (request.selected.empty()) return kExitSuccess;
+    if (toStandardOutput && request.selected.size() > 1) {
+        return usageError("decrypt", "--stdout writes one entry, and " +
+                                         std::to_string(request.selected.size()) +
+                                         " are selected: name the ENTRY to write");
+    }
     request.target = DecryptTarget::Disk;
     request.directory = directory;
     if (toStandardOutput) {
         request.sink = [](const uint8_t* data, size_t length) {
             return writeAllTo(STDOUT_FILENO, data, length);
         };
-    } else if (wouldReplaceContainer(engine, request.selected, directory, path, ui)) {
-        return kExitFailure;
+    } else if (path != "-" &&
+               wouldReplaceContainer(engine, request.selected, directory, path, ui)) {
+        return ui.end(kExitFailure);
     }
     const DecryptResult result = engine.Decrypt(request);
     const bool clean = result.outcome == DecryptOutcome::Completed && ui.errors() == 0 &&
                        ui.warnings() == 0 && !ui.interrupted();
-    return clean ? kExitSuccess : kExitFailure;
+    return ui.end(clean ? kExitSuccess : kExitFailure);
 }
 
 }  // namespace sarvel::cli

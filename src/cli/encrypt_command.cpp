@@ -18,26 +18,34 @@
 #include "cli/command_support.h"
 #include "cli/commands.h"
 #include "cli/key_options.h"
+#include "cli/scratch_folder.h"
+#include "container/container_format.h"
 #include "container/encrypt_engine.h"
+#include "container/entry_name.h"
+#include "container/sfx_builder.h"
 #include "container/split_file.h"
 #include "crypto/random.h"
 #include "platform/file_paths.h"
+#include "platform/scratch_folder.h"
 
 namespace sarvel::cli {
 namespace {
 
 constexpr const char* kHelp =
     "Usage: sarvel encrypt [OPTIONS] -o OUTPUT [FILE...]\n"
-    "Encrypt FILEs into a QEX container under a password. Without FILE, standard input is\n"
-    "encrypted as the text \"message.txt\".\n"
+    "Encrypt FILEs into a QEX container under a password or for public keys. Without FILE\n"
+    "(or with '-'), standard input is encrypted byte for byte as one entry.\n"
     "\n"
-    "  -o, --output OUTPUT     the container to write; '-' writes ASCII armour to standard output\n"
-    "  -a, --algorithm NAME    pc1, cast, blowfish (default) or cascade\n"
+    "  -o, --output OUTPUT     the container to write; '-' writes it to standard output\n"
+    "  -a, --armor             write an ASCII QEX file (armour)\n"
+    "  -m, --algorithm NAME    pc1, cast, blowfish (default) or cascade\n"
     "  -z, --compress          compress the data before encrypting it\n"
     "  -H, --encrypt-headers   encrypt the entry headers (names, sizes, dates) too\n"
-    "      --armor             write an ASCII QEX file\n"
     "      --sfx               write a self-extracting program\n"
     "      --split N           split the ASCII file into N pieces (.P01, .P02, ...)\n"
+    "      --name NAME         the entry name of standard input (default message.txt)\n"
+    "      --text              take standard input as text: CR LF line ends, trailing\n"
+    "                          empty lines dropped\n"
     "      --case-insensitive  upper-case the password, so that any case decrypts\n"
     "      --no-minimum        accept passwords shorter than 8 characters\n"
     "  -r, --recipient LABEL   encrypt for this public key instead of a password; repeat\n"
@@ -46,10 +54,17 @@ constexpr const char* kHelp =
     "                          (default: the profile's default key ring)\n"
     "      --sign LABEL        sign the plaintext with this key (its password is asked first)\n"
     "  -f, --force             replace OUTPUT if it exists\n"
+    "  -y, --yes               answer questions (an expired key, ...) with yes\n"
+    "      --no                answer them with no\n"
     "      --password-file F   read the password from F; a second line is its confirmation\n"
     "      --password-fd N     the same from descriptor N\n"
     "  -q, --quiet             no result message\n"
-    "  -h, --help              show this help\n";
+    "  -h, --help              show this help\n"
+    "\n"
+    "Examples:\n"
+    "  sarvel encrypt -z -o letters.qex letter1.txt letter2.txt\n"
+    "  tar c photos | sarvel encrypt --name photos.tar -o photos.qex\n"
+    "  sarvel encrypt -a -r +0123ABCD -o - report.pdf > report.asc\n";
 
 // The text of standard input as editor lines: cut at LF, a CR before the LF dropped.
 bool readStandardInputLines(std::vector<std::string>& lines) {
@@ -81,56 +96,6 @@ std::string absolutePath(const std::string& path) {
     return JoinPath(cwd, path);
 }
 
-// Armour for standard output is written to a private folder first, then copied out.
-class ScratchFolder {
-  public:
-    bool create() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/sarvel-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return false;
-        path_ = pattern;
-        return true;
-    }
-    ~ScratchFolder() {
-        if (path_.empty()) return;
-        ::unlink(file().c_str());
-        ::rmdir(path_.c_str());
-    }
-    // The name the armour's "Save this file as" line carries.
-    std::string file() const { return path_ + "/MESSAGE.QEX"; }
-
-  private:
-    std::string path_;
-};
-
-bool copyFileToStandardOutput(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buffer[8192];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (!writeAllTo(STDOUT_FILENO, buffer, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-
-// A self-extracting file is a program: whoever may read it may run it.
-void makeExecutable(const std::string& path) {
-    struct stat facts {};
-    if (::stat(path.c_str(), &facts) != 0) return;
-    const mode_t mode = facts.st_mode & 07777;
-    ::chmod(path.c_str(), mode | ((mode & 0444) >> 2));
-}
-
 struct EncryptChoices {
     EncryptRequest request;
     bool toStandardOutput = false;
@@ -141,51 +106,101 @@ struct EncryptChoices {
 // Turns the options into a request; a usage error message when they do not fit together.
 std::string readChoices(const OptionParser& options, EncryptChoices& choices) {
     EncryptRequest& request = choices.request;
-    const std::optional<std::string> output = options.value("output");
+    const std::optional<std::string> output = options.value(Opt::Output);
     if (!output || output->empty()) return "an output is needed (-o OUTPUT)";
-    if (const std::optional<std::string> name = options.value("algorithm")) {
+    if (const std::optional<std::string> name = options.value(Opt::Algorithm)) {
         std::optional<Algorithm> algorithm = parseAlgorithm(*name);
         if (!algorithm) return "unknown algorithm '" + *name + "' (pc1, cast, blowfish, cascade)";
         request.algorithm = *algorithm;
     }
-    request.compress = options.has("compress");
-    request.encryptHeaders = options.has("encrypt-headers");
-    const bool armor = options.has("armor");
-    const bool sfx = options.has("sfx");
+    request.compress = options.has(Opt::Compress);
+    request.encryptHeaders = options.has(Opt::EncryptHeaders);
+    const bool armor = options.has(Opt::Armor);
+    const bool sfx = options.has(Opt::Sfx);
     choices.toStandardOutput = *output == "-";
-    choices.force = options.has("force");
+    choices.force = options.has(Opt::Force);
+    if (options.has(Opt::Yes) && options.has(Opt::No)) return "--yes and --no exclude each other";
     if (armor && sfx) return "--armor and --sfx cannot be used together";
     if (choices.toStandardOutput && sfx)
         return "a self-extracting program cannot go to standard output";
-    if (const std::optional<std::string> split = options.value("split")) {
+    if (choices.toStandardOutput && !armor && ::isatty(STDOUT_FILENO) == 1) {
+        return "a binary container is not written to a terminal; use -a/--armor for ASCII "
+               "armour, or redirect standard output";
+    }
+    if (const std::optional<std::string> split = options.value(Opt::Split)) {
         std::optional<long> pieces = parseCount(*split, kMaxSplitPieces);
         if (!pieces || *pieces < 2) return "--split needs a number of pieces from 2 to 99";
         if (!armor) return "--split needs --armor";
         if (choices.toStandardOutput) return "--split needs an output file";
         choices.split = static_cast<int>(*pieces);
     }
-    request.target = sfx ? EncryptTarget::SelfExtract
-                         : (armor || choices.toStandardOutput ? EncryptTarget::AsciiFile
-                                                              : EncryptTarget::BinaryFile);
+    request.target = sfx     ? EncryptTarget::SelfExtract
+                     : armor ? EncryptTarget::AsciiFile
+                             : EncryptTarget::BinaryFile;
     request.outputPath = choices.toStandardOutput ? std::string() : absolutePath(*output);
-    for (const std::string& file : options.positionals()) {
-        request.files.push_back(absolutePath(file));
+
+    const std::vector<std::string>& files = options.positionals();
+    const bool standardInput = files.empty() || (files.size() == 1 && files[0] == "-");
+    if (!standardInput) {
+        for (const std::string& file : files) {
+            if (file == "-") return "'-' (standard input) cannot be mixed with FILEs";
+            request.files.push_back(absolutePath(file));
+        }
+        if (options.has(Opt::Name) || options.has(Opt::Text)) {
+            return "--name and --text apply to standard input only";
+        }
+        request.source = EncryptSource::FileList;
+        return {};
     }
-    request.source = request.files.empty() ? EncryptSource::Editor : EncryptSource::FileList;
-    if (request.files.empty() && options.value("password-fd") == "0") {
-        return "standard input cannot carry both the text and the password";
+    request.streamName = options.value(Opt::Name).value_or(kTextEntryName);
+    if (!SafeEntryFileName(request.streamName) ||
+        request.streamName.find_first_of("/\\") != std::string::npos) {
+        return "--name needs a plain file name";
+    }
+    if (request.streamName.size() > 255) return "--name takes at most 255 characters";
+    request.source = options.has(Opt::Text) ? EncryptSource::Editor : EncryptSource::Stream;
+    request.streamDescriptor = STDIN_FILENO;
+    if (options.value(Opt::PasswordFd) == "0") {
+        return "standard input cannot carry both the data and the password";
     }
     return {};
 }
 
-// Refusals that protect the user's files before anything is written.
+// Whether a new file can be made at path: an existing folder is refused with the system's
+// reason, and a file is created in its folder (and removed) to prove the folder writable.
+bool outputCanBeCreated(const std::string& path, TerminalInteraction& ui) {
+    struct stat facts {};
+    int problem = 0;
+    if (::stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode)) {
+        problem = EISDIR;
+    } else {
+        const size_t slash = path.find_last_of('/');
+        std::string probe = (slash == std::string::npos ? std::string(".")
+                                                        : path.substr(0, slash == 0 ? 1 : slash)) +
+                            "/.sarvel-XXXXXX";
+        const int fd = ::mkstemp(probe.data());
+        if (fd < 0) {
+            problem = errno;
+        } else {
+            ::close(fd);
+            ::unlink(probe.c_str());
+        }
+    }
+    if (problem == 0) return true;
+    ui.message(Box::Error, "Error creating " + path + ": " + std::strerror(problem));
+    return false;
+}
+
+// Refusals that protect the user's files, checked before any password is asked for.
 bool checkPaths(const EncryptChoices& choices, TerminalInteraction& ui) {
     const EncryptRequest& request = choices.request;
     std::set<std::string> seen;
     for (const std::string& file : request.files) {
-        // Checked before the password is asked for, so nobody types it twice for nothing.
         if (!StatFile(file)) {
-            ui.message(Box::Error, "Error opening " + file);
+            const int reason = ::access(file.c_str(), R_OK) != 0 ? errno : EINVAL;
+            ui.message(Box::Error, "Error opening " + file + ": " +
+                                       (reason == EINVAL ? std::string("Not a regular file")
+                                                         : std::string(std::strerror(reason))));
             return false;
         }
         if (!seen.insert(file).second) {
@@ -197,7 +212,9 @@ bool checkPaths(const EncryptChoices& choices, TerminalInteraction& ui) {
             return false;
         }
     }
-    if (!choices.toStandardOutput && !choices.force && FileExists(request.outputPath)) {
+    if (choices.toStandardOutput) return true;
+    if (!outputCanBeCreated(request.outputPath, ui)) return false;
+    if (!choices.force && FileExists(request.outputPath)) {
         ui.message(Box::Error, request.outputPath + " already exists (use --force to replace it)");
         return false;
     }
@@ -207,18 +224,11 @@ bool checkPaths(const EncryptChoices& choices, TerminalInteraction& ui) {
 }  // namespace
 
 int runEncrypt(const Arguments& arguments) {
-    std::vector<OptionSpec> specs = {
-        {'o', "output", true},    {'a', "algorithm", true},
-        {'z', "compress", false}, {'H', "encrypt-headers", false},
-        {0, "armor", false},      {0, "sfx", false},
-        {0, "split", true},       {0, "case-insensitive", false},
-        {0, "no-minimum", false}, {'f', "force", false},
-    };
-    addCommonOptions(specs);
-    addEncryptKeyOptions(specs);
-    OptionParser options(specs);
-    if (!options.parse(arguments)) return usageError("encrypt", options.error());
-    if (options.has("help")) {
+    OptionParser options(kEncryptOptions);
+    if (!options.parse(LabelsAsArguments(arguments, kEncryptOptions))) {
+        return usageError("encrypt", options.error());
+    }
+    if (options.has(Opt::Help)) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
     }
@@ -231,14 +241,22 @@ int runEncrypt(const Arguments& arguments) {
     if (!passwords) return usageError("encrypt", problem);
 
     TerminalOptions terminal;
-    terminal.caseSensitive = !options.has("case-insensitive");
-    terminal.minimumLength = !options.has("no-minimum");
-    terminal.quiet = options.has("quiet");
+    terminal.caseSensitive = !options.has(Opt::CaseInsensitive);
+    terminal.minimumLength = !options.has(Opt::NoMinimum);
+    terminal.quiet = options.has(Opt::Quiet);
+    terminal.assumeYes = options.has(Opt::Yes);
+    terminal.assumeNo = options.has(Opt::No);
     TerminalInteraction ui(terminal, std::move(*passwords));
     EncryptRequest& request = choices.request;
-    if (!checkPaths(choices, ui)) return kExitFailure;
+    if (!checkPaths(choices, ui)) return ui.end(kExitFailure);
+    // A self-extracting program cannot carry public keys or a signature: refused before the
+    // signing key's password is asked for.
+    if (request.target == EncryptTarget::SelfExtract &&
+        RefuseSelfExtract(options.has(Opt::Recipient), options.has(Opt::Sign), ui)) {
+        return ui.end(kExitFailure);
+    }
     EncryptKeys keys;
-    if (!keys.prepare(options, request, ui)) return kExitFailure;
+    if (!keys.prepare(options, request, ui)) return ui.end(kExitFailure);
 
     // The split question: answered by --split (done below, where its failure counts), asked
     // only when someone sits at the terminal.
@@ -257,27 +275,33 @@ int runEncrypt(const Arguments& arguments) {
         // A reader that goes away must not end us before the scratch folder is removed.
         std::signal(SIGPIPE, SIG_IGN);
         if (!scratch.create()) {
-            ui.message(Box::Error, "cannot create a temporary folder");
-            return kExitFailure;
+            ui.message(Box::Error,
+                       std::string("Error creating a temporary folder: ") + std::strerror(errno));
+            return ui.end(kExitFailure);
         }
-        request.outputPath = scratch.file();
+        // The name the armour's "Save this file as" line carries.
+        request.outputPath = ScratchFile(scratch, "MESSAGE.QEX");
     }
     request.replaceOutput = choices.force || choices.toStandardOutput;
     if (request.source == EncryptSource::Editor && !readStandardInputLines(request.textLines)) {
-        if (!ui.interrupted()) ui.message(Box::Error, "cannot read standard input");
-        return kExitFailure;
+        if (!ui.interrupted()) {
+            ui.message(Box::Error,
+                       std::string("Error reading standard input: ") + std::strerror(errno));
+        }
+        return ui.end(kExitFailure);
     }
 
     GeneralRandom random = GeneralRandom::FromClock();
     const EncryptResult result = RunEncryption(request, ui, random);
     for (std::string& line : request.textLines) secureZero(line.data(), line.size());
-    if (result.outcome != EncryptOutcome::Completed || ui.interrupted()) return kExitFailure;
+    if (result.outcome != EncryptOutcome::Completed || ui.interrupted())
+        return ui.end(kExitFailure);
 
-    if (request.target == EncryptTarget::SelfExtract) makeExecutable(request.outputPath);
-    if (choices.toStandardOutput && !copyFileToStandardOutput(request.outputPath)) {
+    if (request.target == EncryptTarget::SelfExtract) MakeExecutable(request.outputPath);
+    if (choices.toStandardOutput && !CopyFileToStandardOutput(request.outputPath)) {
         ui.message(Box::Error,
-                   std::string("cannot write to standard output: ") + std::strerror(errno));
-        return kExitFailure;
+                   std::string("Error writing standard output: ") + std::strerror(errno));
+        return ui.end(kExitFailure);
     }
     if (choices.split) {
         const int most = MaxSplitPieces(result.armourDataLines);
@@ -285,10 +309,10 @@ int runEncrypt(const Arguments& arguments) {
             ui.message(Box::Error, "cannot split into " + std::to_string(*choices.split) +
                                        " files: " + std::to_string(result.armourDataLines) +
                                        " armour lines allow at most " + std::to_string(most));
-            return kExitFailure;
+            return ui.end(kExitFailure);
         }
         if (!SplitArmourFile(request.outputPath, *choices.split, ui, result.armourDataLines)) {
-            return kExitFailure;
+            return ui.end(kExitFailure);
         }
     }
     return kExitSuccess;

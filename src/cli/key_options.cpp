@@ -1,5 +1,7 @@
 #include "cli/key_options.h"
 
+#include <algorithm>
+
 #include "keys/container_signing.h"
 #include "keys/key_ring.h"
 #include "keys/private_key_unlock.h"
@@ -11,6 +13,49 @@
 #include "platform/profile_file.h"
 
 namespace sarvel::cli {
+namespace {
+
+// The ring prompt with the command line's own reasons: without a ring there is no key to open
+// a public-key container with, and when the --trustee options run out before the file's
+// threshold is met, the user is told how many it needs.
+class CommandLinePrompt : public PrivateKeyPrompt {
+  public:
+    CommandLinePrompt(std::unique_ptr<PrivateKeyPrompt> inner, size_t trustees)
+        : inner_(std::move(inner)), trustees_(trustees) {}
+    std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
+                                           std::string_view sourceName, Interaction& ui) override {
+        if (!inner_) {
+            ui.message(Box::Error,
+                       "No key ring selected (use --ring RING or set a default key ring)");
+            return std::nullopt;
+        }
+        if (trustees_ > 0 && asked_++ == trustees_) {
+            const size_t needed = container.header.trusteeThreshold;
+            ui.message(Box::Error, "This file needs " + std::to_string(needed) +
+                                       " trustee keys and " + std::to_string(trustees_) +
+                                       (trustees_ == 1 ? " was" : " were") +
+                                       " given (--trustee LABEL, once per trustee)");
+            return std::nullopt;
+        }
+        return inner_->choose(container, sourceName, ui);
+    }
+
+  private:
+    std::unique_ptr<PrivateKeyPrompt> inner_;
+    size_t trustees_;
+    size_t asked_ = 0;
+};
+
+// The labels in the order given, each once.
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& labels) {
+    std::vector<std::string> once;
+    for (const std::string& label : labels) {
+        if (std::find(once.begin(), once.end(), label) == once.end()) once.push_back(label);
+    }
+    return once;
+}
+
+}  // namespace
 
 KeyDefaults ReadKeyDefaults() {
     const ProfileFile profile = ProfileFile::Load(ProfilePath());
@@ -21,12 +66,12 @@ KeyDefaults ReadKeyDefaults() {
 }
 
 std::string RingOption(const OptionParser& options) {
-    if (auto ring = options.value("ring")) return *ring;
+    if (auto ring = options.value(Opt::Ring)) return *ring;
     return ReadKeyDefaults().ring;
 }
 
-std::string KeyOption(const OptionParser& options, const char* name) {
-    if (auto key = options.value(name)) return *key;
+std::string KeyOption(const OptionParser& options) {
+    if (auto key = options.value(Opt::Key)) return *key;
     return ReadKeyDefaults().key;
 }
 
@@ -50,16 +95,7 @@ std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& lab
     return std::nullopt;
 }
 
-Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<OptionSpec>& specs) {
-    auto takesValue = [&](const std::string& arg) {
-        for (const OptionSpec& definition : specs) {
-            if (!definition.takesValue) continue;
-            if (arg == std::string("--") + definition.longName) return true;
-            if (definition.shortName != 0 && arg == std::string("-") + definition.shortName)
-                return true;
-        }
-        return false;
-    };
+Arguments LabelsAsArguments(const Arguments& arguments, OptionSet allowed) {
     Arguments options, labels;
     bool ended = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -69,7 +105,7 @@ Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<Option
             continue;
         }
         const bool label = arg.size() == 9 && arg[0] == '-' && ParseKeyLabel(arg).has_value();
-        if (ended || (label && (i == 0 || !takesValue(arguments[i - 1])))) {
+        if (ended || (label && (i == 0 || !TakesValue(allowed, arguments[i - 1])))) {
             labels.push_back(arg);
         } else {
             options.push_back(arg);
@@ -82,12 +118,6 @@ Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<Option
     return options;
 }
 
-void addEncryptKeyOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({'r', "recipient", true});
-    specs.push_back({0, "ring", true});
-    specs.push_back({0, "sign", true});
-}
-
 EncryptKeys::EncryptKeys() = default;
 EncryptKeys::~EncryptKeys() = default;
 
@@ -98,7 +128,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     const std::string ring = RingOption(options);
     const CivilDate today = Today();
 
-    if (auto label = options.value("sign")) {
+    if (auto label = options.value(Opt::Sign)) {
         auto key = FindKey(ring, *label, ui);
         if (!key) return false;
         SecretNumber x;
@@ -107,7 +137,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
         request.signer = signer_.get();
     }
 
-    const std::vector<std::string> labels = options.values("recipient");
+    const std::vector<std::string> labels = options.values(Opt::Recipient);
     if (labels.empty()) return true;
     RecipientList recipients;
     for (const std::string& label : labels) {
@@ -132,21 +162,19 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     return true;
 }
 
-void addDecryptKeyOptions(std::vector<OptionSpec>& specs) {
-    specs.push_back({0, "ring", true});
-    specs.push_back({0, "key", true});
-    specs.push_back({0, "trustee", true});
-}
-
 DecryptKeys::DecryptKeys() = default;
 DecryptKeys::~DecryptKeys() = default;
 
 void DecryptKeys::beforeOpen(const OptionParser& options, DecryptEngine& engine) {
     ring_ = RingOption(options);
-    const std::vector<std::string> trustees = options.values("trustee");
+    // A trustee named twice gives one share: the repeat is dropped here rather than refused
+    // halfway through the run.
+    const std::vector<std::string> trustees = withoutRepeats(options.values(Opt::Trustee));
     // With trustees named, the own key of the recipient path does not apply.
     const std::string key = trustees.empty() ? KeyOption(options) : std::string();
-    prompt_ = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
+    std::unique_ptr<PrivateKeyPrompt> ringPrompt;
+    if (!ring_.empty()) ringPrompt = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
+    prompt_ = std::make_unique<CommandLinePrompt>(std::move(ringPrompt), trustees.size());
     unlocker_ = std::make_unique<PrivateKeyUnlocker>(*prompt_);
     engine.setUnlocker(unlocker_.get());
 }

@@ -29,8 +29,8 @@ KeyDefaults ReadKeyDefaults();
 
 // --ring, else the profile's ring; empty when neither is set.
 std::string RingOption(const OptionParser& options);
-// --key (or the given option), else the profile's key; empty when neither is set.
-std::string KeyOption(const OptionParser& options, const char* name = "key");
+// --key, else the profile's key; empty when neither is set.
+std::string KeyOption(const OptionParser& options);
 
 // The record with that label from the ring; nothing after a message.
 std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& label,
@@ -50,10 +50,7 @@ class PoolGenerator {
 
 // Key labels of 512-bit keys start with "-" ("-0123ABCD"); standing alone they are moved
 // behind a "--", so that the option parser takes them as arguments, not as options.
-Arguments LabelsAsArguments(const Arguments& arguments, const std::vector<OptionSpec>& specs);
-
-// -r/--recipient LABEL (repeatable), --ring RING, --sign LABEL.
-void addEncryptKeyOptions(std::vector<OptionSpec>& specs);
+Arguments LabelsAsArguments(const Arguments& arguments, OptionSet allowed);
 
 // Fills the request's public-key and signing attachments from the options, asking for the
 // signing key's password. False after a message.
@@ -68,9 +65,6 @@ class EncryptKeys {
     std::unique_ptr<SessionKeyWrapper> wrapper_;
     std::unique_ptr<PlaintextSigner> signer_;
 };
-
-// --ring RING, --key LABEL, --trustee LABEL (repeatable).
-void addDecryptKeyOptions(std::vector<OptionSpec>& specs);
 
 // The private-key prompt (before Open, which may need it for encrypted headers) and the
 // signature verifier (after Open, once the signer is known).

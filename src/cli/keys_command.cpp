@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
+#include "cli/display_text.h"
 #include "cli/key_options.h"
 #include "crypto/group_parameters.h"
 #include "keys/key_armour.h"
@@ -36,10 +39,16 @@ constexpr const char* kHelp =
     "\n"
     "RING defaults to the profile's default key ring where one is set.\n"
     "  -f, --force               'new': replace an existing file\n"
+    "  -y, --yes                 answer questions with yes\n"
     "      --password-file F     read passwords from F, one per line\n"
     "      --password-fd N       the same from descriptor N\n"
     "  -q, --quiet               no result message\n"
-    "  -h, --help                show this help\n";
+    "  -h, --help                show this help\n"
+    "\n"
+    "Examples:\n"
+    "  sarvel keys create my.ppk --name 'Ann Smith' --email ann@example.org\n"
+    "  sarvel keys export my.ppk +0123ABCD > ann.asc\n"
+    "  sarvel keys import my.ppk bob.asc\n";
 
 std::string RingArgument(const OptionParser& options, size_t index) {
     const auto& args = options.positionals();
@@ -48,17 +57,17 @@ std::string RingArgument(const OptionParser& options, size_t index) {
 }
 
 int Finish(TerminalInteraction& ui, bool ok) {
-    return ok && ui.errors() == 0 && !ui.interrupted() ? kExitSuccess : kExitFailure;
+    return ui.end(ok && ui.errors() == 0 && !ui.interrupted() ? kExitSuccess : kExitFailure);
 }
 
 int NewRing(const std::string& ring, bool force, TerminalInteraction& ui) {
     if (!force && FileExists(ring)) {
         ui.message(Box::Error, ring + " already exists (use --force to replace it)");
-        return kExitFailure;
+        return ui.end(kExitFailure);
     }
     if (!CreateKeyRing(ring)) {
         ui.message(Box::Error, "Error creating " + FileNameOf(ring));
-        return kExitFailure;
+        return ui.end(kExitFailure);
     }
     return kExitSuccess;
 }
@@ -67,13 +76,13 @@ int ListRing(const std::string& ring, TerminalInteraction& ui) {
     KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
     if (keys.status != RingStatus::Ok) {
         ui.message(Box::Error, RingErrorText(keys.status, ring));
-        return kExitFailure;
+        return ui.end(kExitFailure);
     }
     const CivilDate today = Today();
     for (const KeyRecord& record : keys.records) {
         std::string line = ListLine(record);
         if (IsExpired(record, today)) line += "  (expired " + DateText(record.expiry()) + ")";
-        std::printf("%s\n", line.c_str());
+        std::printf("%s\n", DisplayLine(line).c_str());
     }
     std::printf("%s\n", CountLine(keys.records.size(), FileNameOf(ring)).c_str());
     return kExitSuccess;
@@ -81,17 +90,17 @@ int ListRing(const std::string& ring, TerminalInteraction& ui) {
 
 int CreateInRing(const std::string& ring, const OptionParser& options, TerminalInteraction& ui) {
     KeyRequest request;
-    request.form.name = options.value("name").value_or("");
-    request.form.email = options.value("email").value_or("");
-    request.pregenerated = options.has("pregenerated");
-    if (auto bits = options.value("bits")) {
+    request.form.name = options.value(Opt::Name).value_or("");
+    request.form.email = options.value(Opt::Email).value_or("");
+    request.pregenerated = options.has(Opt::Pregenerated);
+    if (auto bits = options.value(Opt::Bits)) {
         auto value = parseCount(*bits, 1536);
         if (!value || !IsGroupSize(static_cast<int>(*value)))
             return usageError("keys", "--bits takes 512, 1024 or 1536");
         request.bits = static_cast<int>(*value);
     }
     request.form.expiry = OneYearLater(Today());
-    if (auto expires = options.value("expires")) {
+    if (auto expires = options.value(Opt::Expires)) {
         auto date = ParseIsoDate(*expires);
         // An impossible date goes to the key checks, which refuse it with their message.
         request.form.expiry = date.value_or(CivilDate{0, 0, 0});
@@ -99,10 +108,23 @@ int CreateInRing(const std::string& ring, const OptionParser& options, TerminalI
     if (request.form.name.empty()) return usageError("keys", "create needs --name NAME");
     if (request.form.name.size() > 64 || request.form.email.size() > 64)
         return usageError("keys", "--name and --email take at most 64 characters");
+    // What can be refused without the password is refused before it is asked for.
+    RingStatus status = RingStatus::Ok;
+    const std::optional<size_t> count = CountKeyRecords(ring, &status);
+    if (!count) {
+        const int reason = status == RingStatus::OpenFailed ? errno : 0;
+        ui.fail(RingErrorText(status, ring) +
+                (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
+        return kExitFailure;
+    }
+    if (*count >= kMaxKeysInRing) {
+        ui.fail("This key ring is full: 1000 keys maximum.");
+        return kExitFailure;
+    }
     auto password = ui.askPassword("Password (case sensitive)", true);
-    if (!password) return kExitFailure;
+    if (!password) return ui.end(kExitFailure);
     auto confirmation = ui.askPassword("Confirm", true);
-    if (!confirmation) return kExitFailure;
+    if (!confirmation) return ui.end(kExitFailure);
     request.form.password = std::move(*password);
     request.form.confirmation = std::move(*confirmation);
     PoolGenerator pool;
@@ -190,15 +212,10 @@ int DeleteFrom(const std::string& ring, const std::vector<std::string>& labels,
 }  // namespace
 
 int runKeys(const Arguments& arguments) {
-    std::vector<OptionSpec> specs = {
-        {0, "name", true},    {0, "email", true},         {0, "bits", true},
-        {0, "expires", true}, {0, "pregenerated", false}, {'f', "force", false},
-    };
-    addCommonOptions(specs);
-    OptionParser options(specs);
-    if (!options.parse(LabelsAsArguments(arguments, specs)))
+    OptionParser options(kKeysOptions);
+    if (!options.parse(LabelsAsArguments(arguments, kKeysOptions)))
         return usageError("keys", options.error());
-    if (options.has("help")) {
+    if (options.has(Opt::Help)) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
     }
@@ -214,12 +231,13 @@ int runKeys(const Arguments& arguments) {
     std::optional<PasswordSource> passwords = passwordSourceFrom(options, problem);
     if (!passwords) return usageError("keys", problem);
     TerminalOptions terminal;
-    terminal.quiet = options.has("quiet");
+    terminal.quiet = options.has(Opt::Quiet);
+    terminal.assumeYes = options.has(Opt::Yes);
     TerminalInteraction ui(terminal, std::move(*passwords));
     const std::vector<std::string> labels(args.size() > 2 ? args.begin() + 2 : args.end(),
                                           args.end());
 
-    if (action == "new") return NewRing(ring, options.has("force"), ui);
+    if (action == "new") return NewRing(ring, options.has(Opt::Force), ui);
     if (action == "list") return ListRing(ring, ui);
     if (action == "create") return CreateInRing(ring, options, ui);
     if (action == "import") return ImportInto(ring, args, ui);

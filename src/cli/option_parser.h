@@ -1,46 +1,46 @@
 #pragma once
-// A small, strict parser for the options of one sub-command: short options ("-a pc1",
-// "-apc1", grouped flags "-zH"), long options ("--algorithm pc1", "--algorithm=pc1"), "--"
-// to end the options, and "-" as an ordinary argument.
+// A small, strict parser for the options of one command: short options ("-m pc1", "-mpc1",
+// grouped flags "-zH"), long options ("--algorithm pc1", "--algorithm=pc1"), "--" to end the
+// options, and "-" as an ordinary argument. Options are named by their Opt enumerator.
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "cli/commands.h"
+#include "cli/option_table.h"
 
 namespace sarvel::cli {
 
-struct OptionSpec {
-    char shortName;        // 0 when the option has no short form
-    const char* longName;  // the name the option is looked up by
-    bool takesValue;
-};
+using Arguments = std::vector<std::string>;
 
 class OptionParser {
   public:
-    explicit OptionParser(std::vector<OptionSpec> specs) : specs_(std::move(specs)) {}
+    explicit OptionParser(OptionSet allowed) : allowed_(allowed) {}
 
     // False on an unknown option or a missing value; error() says which.
     bool parse(const Arguments& arguments);
     const std::string& error() const { return error_; }
 
-    bool has(const char* longName) const;
+    bool has(Opt option) const;
     // The last value given for the option.
-    std::optional<std::string> value(const char* longName) const;
+    std::optional<std::string> value(Opt option) const;
     // Every value given for the option, in order (for options that may be repeated).
-    std::vector<std::string> values(const char* longName) const;
+    std::vector<std::string> values(Opt option) const;
     const std::vector<std::string>& positionals() const { return positionals_; }
 
   private:
-    const OptionSpec* findShort(char name) const;
-    const OptionSpec* findLong(const std::string& name) const;
+    const OptionDefinition* findShort(char name) const;
+    const OptionDefinition* findLong(const std::string& name) const;
 
-    std::vector<OptionSpec> specs_;
-    std::vector<std::pair<std::string, std::string>> found_;  // long name, value
+    OptionSet allowed_;
+    std::vector<std::pair<Opt, std::string>> found_;
     std::vector<std::string> positionals_;
     std::string error_;
 };
+
+// Whether an argument is one of the set's options that takes a value ("--ring", "-o").
+bool TakesValue(OptionSet allowed, const std::string& argument);
 
 // Prints "sarvel COMMAND: message" and the hint to the help; returns the usage exit status 2.
 int usageError(const char* command, const std::string& message);

@@ -30,10 +30,15 @@ constexpr const char* kHelp =
     "      --clear               clear-sign the text instead\n"
     "  -o, --output OUTPUT       where the signature or signed text goes\n"
     "  -f, --force               replace OUTPUT if it exists\n"
+    "  -y, --yes                 answer questions (an expired key, ...) with yes\n"
     "      --password-file F     read the password from F\n"
     "      --password-fd N       the same from descriptor N\n"
     "  -q, --quiet               no result message\n"
-    "  -h, --help                show this help\n";
+    "  -h, --help                show this help\n"
+    "\n"
+    "Examples:\n"
+    "  sarvel sign contract.pdf --ring my.ppk --key +0123ABCD\n"
+    "  sarvel sign --clear notice.txt -o notice.signed.txt\n";
 
 // The document's name with its last extension replaced by ".sig".
 std::string SignatureName(const std::string& document) {
@@ -64,15 +69,10 @@ bool WriteLines(const std::string& output, const std::vector<std::string>& lines
 }  // namespace
 
 int runSign(const Arguments& arguments) {
-    std::vector<OptionSpec> specs = {
-        {0, "ring", true},     {0, "key", true},      {0, "clear", false},
-        {'o', "output", true}, {'f', "force", false},
-    };
-    addCommonOptions(specs);
-    OptionParser options(specs);
-    if (!options.parse(LabelsAsArguments(arguments, specs)))
+    OptionParser options(kSignOptions);
+    if (!options.parse(LabelsAsArguments(arguments, kSignOptions)))
         return usageError("sign", options.error());
-    if (options.has("help")) {
+    if (options.has(Opt::Help)) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
     }
@@ -80,31 +80,32 @@ int runSign(const Arguments& arguments) {
     const std::string document = options.positionals().front();
     const std::string label = KeyOption(options);
     if (label.empty()) return usageError("sign", "--key LABEL is needed (no default key is set)");
-    const bool clear = options.has("clear");
+    const bool clear = options.has(Opt::Clear);
     if (!clear && document == "-")
         return usageError("sign", "a stand-alone signature needs a FILE");
     const std::string output =
-        options.value("output").value_or(clear ? "-" : SignatureName(document));
+        options.value(Opt::Output).value_or(clear ? "-" : SignatureName(document));
 
     std::string problem;
     std::optional<PasswordSource> passwords = passwordSourceFrom(options, problem);
     if (!passwords) return usageError("sign", problem);
-    if (clear && document == "-" && options.value("password-fd") == "0")
+    if (clear && document == "-" && options.value(Opt::PasswordFd) == "0")
         return usageError("sign", "standard input cannot carry both the text and the password");
     TerminalOptions terminal;
-    terminal.quiet = options.has("quiet");
+    terminal.quiet = options.has(Opt::Quiet);
+    terminal.assumeYes = options.has(Opt::Yes);
     TerminalInteraction ui(terminal, std::move(*passwords));
 
-    if (output != "-" && !options.has("force") && FileExists(output)) {
+    if (output != "-" && !options.has(Opt::Force) && FileExists(output)) {
         ui.message(Box::Error, output + " already exists (use --force to replace it)");
-        return kExitFailure;
+        return ui.end(kExitFailure);
     }
     if (!clear && !StatFile(document)) {
         ui.message(Box::Error, "Error opening " + document);
-        return kExitFailure;
+        return ui.end(kExitFailure);
     }
     auto key = FindKey(RingOption(options), label, ui);
-    if (!key) return kExitFailure;
+    if (!key) return ui.end(kExitFailure);
 
     SignRequest request;
     request.today = Today();
@@ -112,7 +113,7 @@ int runSign(const Arguments& arguments) {
         auto text = TextOf(document);
         if (!text) {
             ui.message(Box::Error, "Error opening " + document);
-            return kExitFailure;
+            return ui.end(kExitFailure);
         }
         request.source = SignSource::Editor;
         request.textLines = std::move(*text);
@@ -120,14 +121,14 @@ int runSign(const Arguments& arguments) {
     } else {
         request.documentPath = document;
         request.signaturePath = output;
-        request.replaceSignature = options.has("force");
+        request.replaceSignature = options.has(Opt::Force);
     }
     PoolGenerator pool;
     const SignResult result = SignDocument(*key, request, pool.random(), ui);
-    if (!result.signedOk) return kExitFailure;
-    if (clear && !WriteLines(output, result.clearSigned, options.has("force"))) {
+    if (!result.signedOk) return ui.end(kExitFailure);
+    if (clear && !WriteLines(output, result.clearSigned, options.has(Opt::Force))) {
         ui.message(Box::Error, "Error creating " + output);
-        return kExitFailure;
+        return ui.end(kExitFailure);
     }
     return ui.interrupted() ? kExitFailure : kExitSuccess;
 }

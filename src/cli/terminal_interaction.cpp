@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "cli/display_text.h"
 #include "container/password_rules.h"
 #include "container/split_file.h"
 
@@ -74,17 +75,6 @@ Reply negative(Buttons buttons) {
     return buttons == Buttons::YesNo ? Reply::No : Reply::Cancel;
 }
 
-const char* prefixFor(Box box) {
-    switch (box) {
-        case Box::Error:
-            return "error: ";
-        case Box::Warning:
-            return "warning: ";
-        default:
-            return "";
-    }
-}
-
 // One terminal line: caption and file name (cut to fit), then the meter.
 std::string progressLine(const Progress& state) {
     constexpr size_t kWidth = 78;
@@ -121,7 +111,7 @@ std::string progressLine(const Progress& state) {
 std::string terminalText(std::string_view text) {
     std::string out(text);
     std::replace(out.begin(), out.end(), '\r', '\n');
-    return out;
+    return DisplayText(out);
 }
 
 TerminalInteraction::TerminalInteraction(TerminalOptions options, PasswordSource passwords)
@@ -133,6 +123,22 @@ TerminalInteraction::~TerminalInteraction() {
     clearProgressLine();
 }
 
+std::string TerminalInteraction::errorPrefix() const {
+    return options_.programName + ": ";
+}
+
+void TerminalInteraction::fail(std::string_view text) {
+    ++errors_;
+    note(errorPrefix() + std::string(text));
+}
+
+int TerminalInteraction::end(int status) {
+    if (status != 0 && errors_ == 0 && !heldBack_.empty() && !InterruptGuard::interrupted()) {
+        note(errorPrefix() + heldBack_);
+    }
+    return status;
+}
+
 void TerminalInteraction::note(std::string_view text) {
     clearProgressLine();
     std::fprintf(stderr, "%s\n", terminalText(text).c_str());
@@ -140,15 +146,24 @@ void TerminalInteraction::note(std::string_view text) {
 }
 
 Reply TerminalInteraction::message(Box box, std::string_view text, Buttons buttons) {
-    if (box == Box::Error) ++errors_;
-    if (box == Box::Warning) ++warnings_;
+    // Errors and warnings that end in OK count against the run; a question is not a fault.
+    const bool notice =
+        buttons == Buttons::Ok || (box == Box::Information && buttons == Buttons::OkCancel);
+    if (notice && box == Box::Error) ++errors_;
+    if (notice && box == Box::Warning) ++warnings_;
     if (answerer_) {
         if (std::optional<Reply> reply = answerer_(box, text, buttons)) return *reply;
     }
-    if (buttons == Buttons::Ok || (box == Box::Information && buttons == Buttons::OkCancel)) {
+    if (notice) {
         // A notice: the OK of an information box with Cancel only lets the run go on.
-        if (!(options_.quiet && box == Box::Information)) {
-            note(std::string(prefixFor(box)) + std::string(text));
+        if (box == Box::Error) {
+            note(errorPrefix() + std::string(text));
+        } else if (box == Box::Warning) {
+            note(errorPrefix() + "warning: " + std::string(text));
+        } else if (!options_.quiet) {
+            note(text);
+        } else {
+            heldBack_ = std::string(text);
         }
         return Reply::Ok;
     }
@@ -156,6 +171,9 @@ Reply TerminalInteraction::message(Box box, std::string_view text, Buttons butto
         return options_.overwrite == OverwriteChoice::All ? Reply::All : Reply::No;
     }
     if (options_.assumeYes && buttons != Buttons::YesNoCancelAll) return affirmative(buttons);
+    if (options_.assumeNo && buttons != Buttons::YesNoCancelAll) {
+        return buttons == Buttons::OkCancel ? Reply::Cancel : Reply::No;
+    }
     return ask(text, buttons);
 }
 
@@ -167,9 +185,10 @@ Reply TerminalInteraction::ask(std::string_view text, Buttons buttons) {
         if (!answer) {
             if (!InterruptGuard::interrupted()) {
                 note(terminalText(text));
-                note(buttons == Buttons::YesNoCancelAll
-                         ? "error: no terminal to answer; use --overwrite=all or --overwrite=none"
-                         : "error: no terminal to answer; use --yes to agree");
+                note(errorPrefix() +
+                     (buttons == Buttons::YesNoCancelAll
+                          ? "no terminal to answer; use --overwrite=all or --overwrite=none"
+                          : "no terminal to answer; use --yes to agree or --no to decline"));
                 ++errors_;
             }
             return negative(buttons);
@@ -206,26 +225,38 @@ void TerminalInteraction::progressEnd() {
 // The workbench lets its windows settle here; on the terminal there is nothing to wait for.
 void TerminalInteraction::pause(int /*milliseconds*/) {}
 
-std::optional<SecureString> TerminalInteraction::nextPassword(std::string_view prompt) {
-    clearProgressLine();
-    std::optional<SecureString> password = passwords_.next(prompt);
-    if (!password) {
-        passwordFailed_ = true;
-        if (!InterruptGuard::interrupted()) note("error: " + passwords_.failure());
+std::optional<SecureString> TerminalInteraction::nextPassword(std::string_view prompt,
+                                                              bool refuseLong) {
+    for (;;) {
+        clearProgressLine();
+        std::optional<SecureString> typed = passwords_.next(prompt);
+        if (!typed) {
+            passwordFailed_ = true;
+            if (!InterruptGuard::interrupted()) note(errorPrefix() + passwords_.failure());
+            return std::nullopt;
+        }
+        std::string problem;
+        std::optional<SecureString> password =
+            PasswordFromTyped(typed->view(), problem, refuseLong);
+        if (password) return password;
+        message(Box::Error, problem);
+        if (!passwords_.interactive()) {
+            passwordFailed_ = true;
+            return std::nullopt;
+        }
     }
-    return password;
 }
 
 std::optional<NewPassword> TerminalInteraction::askNewPassword() {
     for (;;) {
-        std::optional<SecureString> password = nextPassword("Enter password: ");
+        std::optional<SecureString> password = nextPassword("Enter password: ", true);
         if (!password) return std::nullopt;
         std::optional<SecureString> confirmation;
         if (passwords_.interactive()) {
-            confirmation = nextPassword("Enter again to confirm: ");
+            confirmation = nextPassword("Enter again to confirm: ", true);
             if (!confirmation) return std::nullopt;
         } else if (passwords_.hasMoreLines()) {
-            confirmation = nextPassword("");
+            confirmation = nextPassword("", true);
             if (!confirmation) return std::nullopt;
         } else {
             confirmation = *password;
@@ -237,11 +268,6 @@ std::optional<NewPassword> TerminalInteraction::askNewPassword() {
         input.eightCharacterMinimum = options_.minimumLength;
         NewPasswordCheck check = CheckNewPassword(input);
         std::string problem = std::move(check.error);
-        if (problem.empty() && password->size() > kMaxPasswordLength) {
-            // The dialog's edits stop at 50 characters; here a longer one is refused rather
-            // than cut without the user knowing.
-            problem = "the password is longer than 50 characters";
-        }
         if (problem.empty()) return std::move(check.accepted);
         message(Box::Error, problem);
         if (!passwords_.interactive()) {
@@ -256,12 +282,9 @@ std::optional<SecureString> TerminalInteraction::askPassword(std::string_view ca
     std::string prompt = std::string(caption) + " (Case sensitivity is ";
     prompt += caseSensitive ? "ON" : "OFF";
     prompt += ")\nEnter password: ";
-    std::optional<SecureString> password = nextPassword(prompt);
-    if (password && password->size() > kMaxPasswordLength) {
-        // The password edit holds at most 50 characters; so did the one that encrypted.
-        password->assign(password->view().substr(0, kMaxPasswordLength));
-    }
-    return password;
+    // A longer password is cut to 50 characters, as the password edit and the one that
+    // encrypted did.
+    return nextPassword(prompt, false);
 }
 
 std::optional<std::string> TerminalInteraction::chooseDirectory(std::string_view /*title*/,

@@ -22,13 +22,18 @@ struct TerminalOptions {
     OverwriteChoice overwrite = OverwriteChoice::Ask;
     // Answer every other confirmation with Yes (or OK) instead of asking.
     bool assumeYes = false;
+    // Answer them with No (or Cancel) instead of asking.
+    bool assumeNo = false;
     // The choices of the encryption password: "Case sensitive" and "8 character minimum".
     bool caseSensitive = true;
     bool minimumLength = true;
     // What the destination directory question answers.
     std::string directory = ".";
-    // Leave out information messages (results such as "3 files decrypted.").
+    // Leave out information messages (results such as "3 files decrypted."); errors and
+    // warnings are always shown.
     bool quiet = false;
+    // The name errors and warnings start with.
+    std::string programName = "sarvel";
     // The answer of the split dialog; nothing: ask on the terminal.
     std::optional<int> splitPieces;
 };
@@ -62,11 +67,20 @@ class TerminalInteraction : public Interaction {
 
     // Writes a line of our own to standard error, clearing the progress line first.
     void note(std::string_view text);
+    // Reports a failure of the command's own checks: "sarvel: text", also when quiet.
+    void fail(std::string_view text);
+
+    // The exit status to return. A failure whose only message was an information box held
+    // back by --quiet ("This key ring is full ...") still says why: that message is shown.
+    int end(int status);
 
   private:
+    std::string errorPrefix() const;
     Reply ask(std::string_view text, Buttons buttons);
     void clearProgressLine();
-    std::optional<SecureString> nextPassword(std::string_view prompt);
+    // The next password, converted to the bytes keys are derived from; a refused one (no
+    // Windows-1252 form, or too long for a new password) is asked again at the terminal.
+    std::optional<SecureString> nextPassword(std::string_view prompt, bool refuseLong);
 
     TerminalOptions options_;
     PasswordSource passwords_;
@@ -77,6 +91,7 @@ class TerminalInteraction : public Interaction {
     std::string lastProgressLine_;
     int errors_ = 0;
     int warnings_ = 0;
+    std::string heldBack_;  // the last information message --quiet kept back
     bool passwordFailed_ = false;
 };
 

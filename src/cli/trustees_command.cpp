@@ -74,27 +74,22 @@ void ShowPolicy(const std::vector<std::string>& folders) {
 }  // namespace
 
 int runTrustees(const Arguments& arguments) {
-    std::vector<OptionSpec> specs = {{0, "threshold", true},
-                                     {0, "disable-password-encryption", false},
-                                     {0, "allow-password-encryption", false},
-                                     {'q', "quiet", false},
-                                     {'h', "help", false}};
-    OptionParser options(specs);
+    OptionParser options(kTrusteesOptions);
     if (!options.parse(arguments)) return usageError("trustees", options.error());
-    if (options.has("help")) {
+    if (options.has(Opt::Help)) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
     }
     if (!options.positionals().empty())
         return usageError("trustees", "unexpected argument '" + options.positionals()[0] + "'");
-    const bool disable = options.has("disable-password-encryption");
-    const bool allow = options.has("allow-password-encryption");
+    const bool disable = options.has(Opt::DisablePasswordEncryption);
+    const bool allow = options.has(Opt::AllowPasswordEncryption);
     if (disable && allow)
         return usageError("trustees",
                           "--disable-password-encryption and --allow-password-encryption "
                           "exclude each other");
     std::optional<long> threshold;
-    if (auto text = options.value("threshold")) {
+    if (auto text = options.value(Opt::Threshold)) {
         threshold = parseCount(*text, 10);
         if (!threshold) return usageError("trustees", "--threshold takes a number from 0 to 10");
     }
@@ -106,7 +101,7 @@ int runTrustees(const Arguments& arguments) {
     }
 
     TerminalOptions terminal;
-    terminal.quiet = options.has("quiet");
+    terminal.quiet = options.has(Opt::Quiet);
     TerminalInteraction ui(terminal, PasswordSource{});
     // The reserved bytes are written back as they were read.
     TrusteePolicy policy = FindTrusteePolicy(folders).policy;

@@ -22,18 +22,21 @@ constexpr const char* kHelp =
     "      --document DOCUMENT   the signed file of a stand-alone signature\n"
     "      --ring RING           the key ring holding the signer's key\n"
     "      --key LABEL           the signer's key, e.g. +0123ABCD\n"
+    "  -y, --yes                 answer questions with yes\n"
     "  -q, --quiet               no verdict message\n"
-    "  -h, --help                show this help\n";
+    "  -h, --help                show this help\n"
+    "\n"
+    "Examples:\n"
+    "  sarvel verify contract.sig --document contract.pdf\n"
+    "  sarvel verify notice.signed.txt --ring friends.ppk --key +0123ABCD\n";
 
 }  // namespace
 
 int runVerify(const Arguments& arguments) {
-    std::vector<OptionSpec> specs = {{0, "document", true}, {0, "ring", true}, {0, "key", true}};
-    addCommonOptions(specs);
-    OptionParser options(specs);
-    if (!options.parse(LabelsAsArguments(arguments, specs)))
+    OptionParser options(kVerifyOptions);
+    if (!options.parse(LabelsAsArguments(arguments, kVerifyOptions)))
         return usageError("verify", options.error());
-    if (options.has("help")) {
+    if (options.has(Opt::Help)) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
     }
@@ -44,17 +47,18 @@ int runVerify(const Arguments& arguments) {
     std::optional<PasswordSource> passwords = passwordSourceFrom(options, problem);
     if (!passwords) return usageError("verify", problem);
     TerminalOptions terminal;
-    terminal.quiet = options.has("quiet");
+    terminal.quiet = options.has(Opt::Quiet);
+    terminal.assumeYes = options.has(Opt::Yes);
     TerminalInteraction ui(terminal, std::move(*passwords));
 
-    const std::optional<std::string> document = options.value("document");
+    const std::optional<std::string> document = options.value(Opt::Document);
     ui.setAnswerer([&](Box, std::string_view text, Buttons) -> std::optional<Reply> {
         if (!text.starts_with("Standalone signature found.")) return std::nullopt;
         if (!document) ui.note("sarvel verify: a stand-alone signature needs --document DOCUMENT");
         return document ? Reply::Ok : Reply::Cancel;
     });
     auto key = FindKey(RingOption(options), label, ui);
-    if (!key) return kExitFailure;
+    if (!key) return ui.end(kExitFailure);
 
     VerifyRequest request;
     request.source = SignSource::File;
@@ -62,7 +66,8 @@ int runVerify(const Arguments& arguments) {
     request.today = Today();
     request.chooseSignedDocument = [&] { return document; };
     const VerifyOutcome outcome = VerifyDocument(*key, request, ui);
-    return outcome == VerifyOutcome::Valid && !ui.interrupted() ? kExitSuccess : kExitFailure;
+    return ui.end(outcome == VerifyOutcome::Valid && !ui.interrupted() ? kExitSuccess
+                                                                       : kExitFailure);
 }
 
 }  // namespace sarvel::cli

@@ -25,16 +25,28 @@ constexpr const char* kHelp =
     "through temporary files in its root and deletes them. Symbolic links, devices, FIFOs\n"
     "and sockets are never wiped.\n"
     "\n"
+    "What overwriting cannot reach: journaling and copy-on-write file systems (btrfs, ZFS)\n"
+    "may keep older copies of the data elsewhere; snapshots and backups keep theirs; SSDs,\n"
+    "USB sticks and memory cards remap writes to fresh blocks (wear levelling) and may have\n"
+    "released the old ones (TRIM) where overwriting never reaches them. On such storage a\n"
+    "wipe removes the data from the file system, not from the device: only encryption from\n"
+    "the start (or the device's own secure erase) protects those copies.\n"
+    "\n"
     "  -n, --passes PASSES     overwrite PASSES times, 1 to 10 (default 1)\n"
     "      --slack             wipe the slack of the listed files\n"
     "      --slack-drive       wipe the slack of every file on the file system\n"
     "      --free-space        wipe the free space of the file system\n"
     "  -y, --yes               do not ask for confirmation\n"
+    "      --no                answer every question with no\n"
     "  -q, --quiet             no result message\n"
     "  -h, --help              show this help\n"
     "\n"
     "Exit status: 0 when everything asked for was wiped, 1 when something was not\n"
-    "(cancelled, refused, a file that could not be opened), 2 on a usage error.\n";
+    "(cancelled, refused, a file that could not be opened), 2 on a usage error.\n"
+    "\n"
+    "Examples:\n"
+    "  sarvel wipe -n 3 old-letter.txt\n"
+    "  sarvel wipe --yes --free-space /home\n";
 
 enum class Mode { Files, Slack, SlackDrive, FreeSpace };
 
@@ -72,31 +84,26 @@ bool Succeeded(Mode mode, const WipeResult& result) {
 }  // namespace
 
 int runWipe(const Arguments& arguments) {
-    OptionParser options({{'n', "passes", true},
-                          {0, "slack", false},
-                          {0, "slack-drive", false},
-                          {0, "free-space", false},
-                          {'y', "yes", false},
-                          {'q', "quiet", false},
-                          {'h', "help", false}});
+    OptionParser options(kWipeOptions);
     if (!options.parse(arguments)) return usageError("wipe", options.error());
-    if (options.has("help")) {
+    if (options.has(Opt::Help)) {
         std::fputs(kHelp, stdout);
         return kExitSuccess;
     }
     int passes = 1;
-    if (const std::optional<std::string> text = options.value("passes")) {
+    if (const std::optional<std::string> text = options.value(Opt::Passes)) {
         const std::optional<long> count = parseCount(*text, 10);
         if (!count || *count < 1) return usageError("wipe", "PASSES must be a number from 1 to 10");
         passes = static_cast<int>(*count);
     }
-    const int modes = options.has("slack") + options.has("slack-drive") + options.has("free-space");
+    const int modes =
+        options.has(Opt::Slack) + options.has(Opt::SlackDrive) + options.has(Opt::FreeSpace);
     if (modes > 1)
         return usageError("wipe", "--slack, --slack-drive and --free-space exclude each other");
-    const Mode mode = options.has("slack")         ? Mode::Slack
-                      : options.has("slack-drive") ? Mode::SlackDrive
-                      : options.has("free-space")  ? Mode::FreeSpace
-                                                   : Mode::Files;
+    const Mode mode = options.has(Opt::Slack)        ? Mode::Slack
+                      : options.has(Opt::SlackDrive) ? Mode::SlackDrive
+                      : options.has(Opt::FreeSpace)  ? Mode::FreeSpace
+                                                     : Mode::Files;
     const auto& positionals = options.positionals();
     const bool drive = mode == Mode::SlackDrive || mode == Mode::FreeSpace;
     if (drive && positionals.size() != 1) return usageError("wipe", "one MOUNTPOINT is needed");
@@ -105,8 +112,11 @@ int runWipe(const Arguments& arguments) {
     // A file-size limit makes writes fail instead of ending the program mid-wipe.
     std::signal(SIGXFSZ, SIG_IGN);
     TerminalOptions terminal;
-    terminal.assumeYes = options.has("yes");
-    terminal.quiet = options.has("quiet");
+    terminal.assumeYes = options.has(Opt::Yes);
+    terminal.assumeNo = options.has(Opt::No);
+    if (terminal.assumeYes && terminal.assumeNo)
+        return usageError("wipe", "--yes and --no exclude each other");
+    terminal.quiet = options.has(Opt::Quiet);
     TerminalInteraction ui(terminal, PasswordSource());
     GeneralRandom random = GeneralRandom::FromClock();
     WipeContext context{ui, random, {}};
@@ -114,7 +124,7 @@ int runWipe(const Arguments& arguments) {
     context.settings.settleMilliseconds = 0;
 
     WipeList list;
-    if (!drive && !BuildList(positionals, list, ui)) return kExitFailure;
+    if (!drive && !BuildList(positionals, list, ui)) return ui.end(kExitFailure);
     WipeResult result;
     switch (mode) {
         case Mode::Files:
@@ -130,7 +140,7 @@ int runWipe(const Arguments& arguments) {
             result = StartWipe(list, WipeSourceIndex::FreeDriveSpace, positionals.front(), context);
             break;
     }
-    return Succeeded(mode, result) ? kExitSuccess : kExitFailure;
+    return ui.end(Succeeded(mode, result) ? kExitSuccess : kExitFailure);
 }
 
 }  // namespace sarvel::cli

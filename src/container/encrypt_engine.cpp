@@ -224,8 +224,9 @@ std::vector<EntrySource> EncryptionRun::entrySources() const {
     std::vector<EntrySource> out;
     if (isTextSource(request_.source)) {
         EntrySource text;
-        text.longName = kTextEntryName;
-        text.shortName = kTextEntryName;
+        text.longName =
+            request_.streamName.empty() ? std::string(kTextEntryName) : request_.streamName;
+        text.shortName = text.longName;
         text.dosDateTime = ToDosDateTime(std::time(nullptr));
         out.push_back(text);
         return out;
@@ -341,8 +342,8 @@ bool EncryptionRun::prepareKey() {
     header.caseSensitive = password->caseSensitive;
     drawRandom(header.salt.data(), kSaltSize);
     drawRandom(header.checkIv.data(), kIvSize);
-    std::string_view text = password->password.view().substr(0, 50);
-    Sha1Digest digest = DerivePasswordKey(text, header.caseSensitive, header.salt.data());
+    Sha1Digest digest =
+        DerivePasswordKey(password->password.view(), header.caseSensitive, header.salt.data());
     password->password.clear();
     cipher_.SetPasswordKey(request_.algorithm, digest);
     secureZero(digest.data(), digest.size());
@@ -504,7 +505,17 @@ bool EncryptionRun::writeEntry(const EntrySource& source, bool compress, bool fe
     header.compression = compress ? 1 : 0;
     header.shortName = source.shortName;
     header.longName = source.longName;
-    if (source.path.empty()) {
+    if (source.path.empty() && request_.source == EncryptSource::Stream) {
+        const int fd = ::fcntl(request_.streamDescriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            failed_ = true;
+            sourceError_ = true;
+            ui_.message(Box::Error, "Error opening " + source.longName, Buttons::Ok);
+            return false;
+        }
+        reader = std::make_unique<FileReader>(fd);
+        header.dosDateTime = source.dosDateTime;
+    } else if (source.path.empty()) {
         reader = std::make_unique<TextReader>(request_.textLines);
         plainSize = textSize(request_.textLines);
         header.dosDateTime = source.dosDateTime;
@@ -557,8 +568,9 @@ bool EncryptionRun::writeEntry(const EntrySource& source, bool compress, bool fe
     if (!pumpData(*reader, compress, feedSigner, plainSize, read, crc)) return false;
     if (!out_->closeLine()) return writeFailed();
 
-    if (compress && storedCount_ > read) {
-        // Compression did not pay: this entry is written again, stored.
+    if (compress && storedCount_ > read && request_.source != EncryptSource::Stream) {
+        // Compression did not pay: this entry is written again, stored. A stream cannot be
+        // read twice, so its entry stays compressed.
         if (!out_->cutBack(start)) return writeFailed();
         redo = true;
         return true;
@@ -775,6 +787,8 @@ bool CheckEncryptRequest(const EncryptRequest& request, Interaction& ui) {
                 return false;
             }
             return true;
+        case EncryptSource::Stream:
+            return true;
         case EncryptSource::Clipboard:
             if (!request.clipboardHasText || request.textLines.empty()) {
                 ui.message(Box::Information,
@@ -791,6 +805,9 @@ std::string EncryptResultMessage(const EncryptRequest& request, const std::strin
     switch (request.source) {
         case EncryptSource::FileList:
             what = plural(request.files.size(), "file");
+            break;
+        case EncryptSource::Stream:
+            what = plural(1, "file");
             break;
         case EncryptSource::Editor:
             what = "Editor";

@@ -18,7 +18,8 @@
 
 namespace sarvel {
 
-enum class EncryptSource { FileList = 0, Editor = 1, Clipboard = 2 };
+// Stream: one entry read byte for byte from a descriptor (the command line's standard input).
+enum class EncryptSource { FileList = 0, Editor = 1, Clipboard = 2, Stream = 3 };
 enum class EncryptTarget {
     BinaryFile = 0,
     AsciiFile = 1,
@@ -42,6 +43,10 @@ struct EncryptRequest {
     // the clipboard holds no text at all.
     std::vector<std::string> textLines;
     bool clipboardHasText = true;
+    // Stream: the descriptor, read to its end and not closed.
+    int streamDescriptor = -1;
+    // Stream, Editor, Clipboard: the entry's name; empty means "message.txt".
+    std::string streamName;
 
     // BinaryFile, AsciiFile, SelfExtract: the chosen output path (a symbolic link there is
     // followed). replaceOutput false: an existing file of that name is never replaced, even

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "container/password_rules.h"
-
 namespace sarvel {
 
 bool PasswordMatches(std::string_view password, const ContainerType& type,
@@ -19,9 +17,7 @@ bool RunPasswordCheck(Interaction& ui, std::string_view sourceName, const Contai
                       const PasswordHeader& header, StreamCipher& cipher) {
     std::optional<SecureString> password = ui.askPassword(sourceName, header.caseSensitive);
     if (!password) return false;
-    std::string_view typed = password->view();
-    if (typed.size() > kMaxPasswordLength) typed = typed.substr(0, kMaxPasswordLength);
-    bool ok = PasswordMatches(typed, type, header, cipher);
+    bool ok = PasswordMatches(password->view(), type, header, cipher);
     password->clear();
     if (!ok) ui.message(Box::Error, "Password is incorrect", Buttons::Ok);
     return ok;

@@ -1,6 +1,7 @@
 #include "container/sfx_builder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +13,7 @@
 namespace sarvel {
 
 std::string DefaultStubPath(Algorithm algorithm) {
-    return ProgramFilePath("QEXSFX" + std::to_string(static_cast<int>(algorithm)) + ".DAT",
-                           ProgramFileKind::Helper);
+    return HelperProgramPath("QEXSFX" + std::to_string(static_cast<int>(algorithm)) + ".DAT");
 }
 
 bool RefuseSelfExtract(bool publicKeys, bool sign, Interaction& ui) {
@@ -50,6 +50,13 @@ bool CopyStub(const std::string& stubPath, AtomicFile& out, Interaction& ui) {
     }
     ::close(fd);
     return ok;
+}
+
+void MakeExecutable(const std::string& path) {
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0) return;
+    const mode_t mode = facts.st_mode & 07777;
+    ::chmod(path.c_str(), mode | ((mode & 0444) >> 2));
 }
 
 }  // namespace sarvel

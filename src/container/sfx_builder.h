@@ -18,6 +18,9 @@ std::string DefaultStubPath(Algorithm algorithm);
 // (information).
 bool RefuseSelfExtract(bool publicKeys, bool sign, Interaction& ui);
 
+// A self-extracting file is a program: whoever may read it may run it (r bits copied to x).
+void MakeExecutable(const std::string& path);
+
 // Copies the stub into out in 8192-byte blocks. On failure shows "Error opening " + stub
 // path (unreadable stub) or "Write error, disk may be full." and returns false.
 bool CopyStub(const std::string& stubPath, AtomicFile& out, Interaction& ui);

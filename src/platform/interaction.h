@@ -50,7 +50,9 @@ struct Progress {
 
 // The answers of the encryption password dialog, already checked against its rules.
 struct NewPassword {
-    SecureString password;  // at most 50 characters, upper-cased when not case sensitive
+    // Windows-1252 bytes, at most 50 (see PasswordFromTyped); the key derivation applies the
+    // case rule.
+    SecureString password;
     bool caseSensitive = true;
 };
 
@@ -76,7 +78,8 @@ class Interaction {
     virtual std::optional<NewPassword> askNewPassword() = 0;
 
     // The decryption password dialog: caption is the source name, the note says whether case
-    // sensitivity is on. Returns nothing when the user cancels.
+    // sensitivity is on. Returns Windows-1252 bytes, at most 50 (see PasswordFromTyped), or
+    // nothing when the user cancels.
     virtual std::optional<SecureString> askPassword(std::string_view caption,
                                                     bool caseSensitive) = 0;
 

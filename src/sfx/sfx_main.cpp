@@ -73,21 +73,22 @@ std::optional<uint64_t> locateContainer(cli::TerminalInteraction& ui) {
 }
 
 int run(int argc, char** argv) {
-    cli::OptionParser options(
-        {{'C', "directory", true}, {0, "overwrite", true}, {'h', "help", false}});
+    cli::OptionParser options(cli::kStubOptions);
     if (!options.parse(cli::Arguments(argv + 1, argv + argc)) || !options.positionals().empty()) {
         std::fprintf(stderr, "%s: %s\n", argv[0],
                      options.error().empty() ? "unexpected argument" : options.error().c_str());
         std::fprintf(stderr, kHelp, argv[0]);
         return 2;
     }
-    if (options.has("help")) {
+    if (options.has(cli::Opt::Help)) {
         std::printf(kHelp, argv[0]);
         return 0;
     }
     cli::TerminalOptions terminal;
-    terminal.directory = options.value("directory").value_or(".");
-    if (const std::optional<std::string> mode = options.value("overwrite")) {
+    const std::string program = argv[0];
+    terminal.programName = program.substr(program.find_last_of('/') + 1);
+    terminal.directory = options.value(cli::Opt::Directory).value_or(".");
+    if (const std::optional<std::string> mode = options.value(cli::Opt::Overwrite)) {
         if (*mode == "all") {
             terminal.overwrite = cli::OverwriteChoice::All;
         } else if (*mode == "none") {

@@ -7,11 +7,6 @@
 namespace sarvel {
 namespace {
 
-bool isFullPath(const std::string& argument) {
-    return (argument.size() >= 2 && argument[1] == ':') ||
-           (!argument.empty() && argument[0] == '/');
-}
-
 // The absolute form of a path, the way the file system names it.
 std::string longPathName(const std::string& path, const std::string& startDirectory) {
     namespace fs = std::filesystem;
@@ -44,18 +39,17 @@ std::string UpperExtension(const std::string& path) {
     return extension;
 }
 
+std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths,
+                                       const std::string& startDirectory) {
+    std::vector<std::string> absolute;
+    for (const std::string& path : paths) absolute.push_back(longPathName(path, startDirectory));
+    return absolute;
+}
+
 HandOver PlanHandOver(const std::vector<std::string>& paths, const std::string& startDirectory) {
     HandOver plan;
     if (paths.empty()) return plan;
-    if (paths.size() == 1) {
-        plan.path = paths[0];
-    } else if (!isFullPath(paths[1])) {
-        for (const std::string& part : paths) {
-            if (!plan.path.empty()) plan.path += ' ';
-            plan.path += part;
-        }
-    }
-    if (!plan.path.empty()) plan.path = longPathName(plan.path, startDirectory);
+    if (paths.size() == 1) plan.path = longPathName(paths[0], startDirectory);
 
     const std::string extension = UpperExtension(plan.path);
     if (extension == ".QEX" || extension == ".P01") {

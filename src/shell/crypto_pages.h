@@ -1,6 +1,6 @@
 #pragma once
-// The Encrypt and Decrypt pages of a main window, bound to their engines, and the target of
-// the paths handed over at start-up.
+// The Encrypt, Decrypt and Wipe pages of a main window, bound to their engines, and the
+// target of the paths handed over at start-up.
 
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "shell/decrypt_controller.h"
 #include "shell/encrypt_controller.h"
 #include "shell/shell_hooks.h"
+#include "shell/wipe_controller.h"
 
 namespace sarvel {
 
@@ -22,6 +23,7 @@ class CryptoPages : public HandOverTarget {
 
     EncryptController* encrypt = nullptr;  // owned by the form
     DecryptController* decrypt = nullptr;
+    WipeController* wipe = nullptr;
 };
 
 }  // namespace sarvel

@@ -13,6 +13,7 @@
 #include "shell/decrypt_page.h"
 #include "shell/editor_page.h"
 #include "shell/file_dialogs.h"
+#include "shell/file_drop.h"
 #include "shell/main_window.h"
 #include "shell/widgets.h"
 #include "shell/workbench.h"
@@ -53,7 +54,24 @@ DecryptController::DecryptController(TForm1& form, Workbench& workbench, Interac
             &DecryptController::DecryptCloseBtnClick);
     connect(page->DecryptListBox, &QListWidget::itemSelectionChanged, this,
             &DecryptController::DecryptListBoxClick);
+    AcceptFileDrops(
+        page, [page] { return page->DecryptOpenBtn->isEnabled(); },
+        [this](const QList<QUrl>& urls) { dropFiles(urls); });
     ResetPage();
+}
+
+void DecryptController::dropFiles(const QList<QUrl>& urls) {
+    const DroppedFiles dropped = CheckDroppedFiles(urls);
+    if (!dropped.refusal.empty()) {
+        ui_.message(Box::Error, dropped.refusal, Buttons::Ok);
+        return;
+    }
+    if (dropped.files.size() != 1) {
+        ui_.message(Box::Error, "Drop one QEX file at a time: the page opens one file.",
+                    Buttons::Ok);
+        return;
+    }
+    openPath(dropped.files.front());
 }
 
 bool DecryptController::isOpen() const {

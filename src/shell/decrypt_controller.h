@@ -3,7 +3,9 @@
 // and the Info box, Select All, Decrypt (to disk, into the editor, onto the clipboard) and
 // Close, on top of the decryption engine.
 
+#include <QList>
 #include <QObject>
+#include <QUrl>
 #include <string>
 
 #include "container/decrypt_engine.h"
@@ -28,6 +30,8 @@ class DecryptController : public QObject {
 
     // Open with a path handed over at start-up (source "QEX file").
     void openPath(const std::string& path);
+    // A file dropped onto the page opens as by Open; more than one is refused.
+    void dropFiles(const QList<QUrl>& urls);
     // True while a container is open (the page's Close button is enabled).
     bool isOpen() const;
     // The page reset: empty list and Info box, "No file selected", buttons off.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <algorithm>
 
 #include "container/sfx_builder.h"
 #include "crypto/random.h"
@@ -18,17 +19,19 @@
 #include "shell/editor_page.h"
 #include "shell/encrypt_page.h"
 #include "shell/file_dialogs.h"
+#include "shell/file_drop.h"
 #include "shell/main_window.h"
 #include "shell/page_dialogs.h"
 #include "shell/widgets.h"
 #include "shell/wipe_page.h"
 #include "shell/workbench.h"
+#include "wipe/file_wipe.h"
 
 namespace sarvel {
 namespace {
 
 constexpr const char* kQexFilter = "Sarvel files (*.qex *.QEX);;All files (*)";
-constexpr const char* kExeFilter = "Program files (*.exe *.EXE);;All files (*)";
+constexpr const char* kProgramFilter = "All files (*)";
 
 const QColor kNavy(0, 0, 128);
 
@@ -41,13 +44,6 @@ QString itemText(const QGroupBox* group, int index) {
     const QList<QRadioButton*> buttons = group->findChildren<QRadioButton*>();
     if (index < 0 || index >= buttons.size()) return {};
     return buttons[index]->text().remove('&');
-}
-
-void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
 }
 
 // A save dialog's answer with the default extension when the name has none.
@@ -124,6 +120,9 @@ EncryptController::EncryptController(TForm1& form, Workbench& workbench, Interac
             if (on) EncryptSourceChanged();
         });
     }
+    AcceptFileDrops(
+        page->EncryptListBox, [page] { return page->EncryptAddBtn->isEnabled(); },
+        [this](const QList<QUrl>& urls) { dropFiles(urls); });
     // Whatever the shell put into the list before we took over joins the model.
     for (int i = 0; i < page->EncryptListBox->count(); ++i) {
         list_.add(toStd(page->EncryptListBox->item(i)->text()));
@@ -147,6 +146,7 @@ void EncryptController::refresh() {
     for (const std::string& path : list_.paths()) box->addItem(QString::fromStdString(path));
     page->EncryptLabel->setText(QString::fromStdString(list_.label()));
     EncryptListBoxClick();
+    emit listChanged();
 }
 
 void EncryptController::EncryptListBoxClick() {
@@ -158,8 +158,8 @@ void EncryptController::EncryptListBoxClick() {
     page->EncryptClearBtn->setEnabled(state.clear);
     page->EncryptEncryptBtn->setEnabled(state.encrypt);
     page->EncryptListBox->setEnabled(state.listEnabled);
-    setTextColour(page->EncryptListBox, state.listEnabled ? kNavy : QColor(Qt::gray));
-    setTextColour(page->EncryptLabel, state.listEnabled ? QColor(Qt::black) : QColor(Qt::gray));
+    SetTextColour(page->EncryptListBox, state.listEnabled ? kNavy : QColor(Qt::gray));
+    SetTextColour(page->EncryptLabel, state.listEnabled ? QColor(Qt::black) : QColor(Qt::gray));
 }
 
 void EncryptController::EncryptSourceChanged() {
@@ -205,6 +205,39 @@ void EncryptController::addFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) addPath(path);
     refresh();
     announceFullList();
+}
+
+void EncryptController::dropFiles(const QList<QUrl>& urls) {
+    const DroppedFiles dropped = CheckDroppedFiles(urls);
+    if (!dropped.refusal.empty()) ui_.message(Box::Error, dropped.refusal, Buttons::Ok);
+    addFiles(dropped.files);
+}
+
+void EncryptController::forgetFiles(const std::vector<std::string>& wiped) {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < list_.count(); ++i) {
+        if (std::find(wiped.begin(), wiped.end(), list_.paths()[i]) != wiped.end()) {
+            rows.push_back(i);
+        }
+    }
+    if (rows.empty()) return;
+    list_.remove(rows);
+    refresh();
+}
+
+// "Wipe Plaintext" after a file-list run: the files wiped leave this list (and the Wipe
+// page's), and the list's total drops by their sizes.
+void EncryptController::wipePlaintext(const std::vector<std::string>& files, Interaction& ui,
+                                      GeneralRandom& random) {
+    WipeContext context{ui, random, {}};
+    context.settings.passes = form_.wipePage->WipeSpinEdit->value();
+    const WipeResult result = WipePlaintextFiles(files, context);
+    const size_t count = std::min(result.wiped, files.size());
+    if (count == 0) return;
+    const std::vector<std::string> wiped(files.begin(),
+                                         files.begin() + static_cast<std::ptrdiff_t>(count));
+    forgetFiles(wiped);
+    if (plaintextWiped_) plaintextWiped_(wiped);
 }
 
 void EncryptController::EncryptRemoveBtnClick() {
@@ -272,6 +305,8 @@ bool EncryptController::buildRequest(EncryptRequest& request, const EncryptChoic
         case EncryptSource::Clipboard:
             request.textLines = clipboardLines(request.clipboardHasText);
             break;
+        case EncryptSource::Stream:  // the command line's
+            break;
     }
     return CheckEncryptRequest(request, ui_);
 }
@@ -288,10 +323,9 @@ bool EncryptController::chooseOutput(EncryptRequest& request) {
                 "qex");
             break;
         case EncryptTarget::SelfExtract:
-            chosen =
-                withDefaultExtension(files_.saveFileName(&form_, "Create self-extracting EXE file",
-                                                         start, QString(), kExeFilter),
-                                     "exe");
+            // A program on Linux needs no extension; it gets the execute bit instead.
+            chosen = files_.saveFileName(&form_, "Create self-extracting EXE file", start,
+                                         QString(), kProgramFilter);
             request.stubPath = DefaultStubPath(request.algorithm);
             break;
         case EncryptTarget::Editor:
@@ -349,7 +383,13 @@ void EncryptController::EncryptEncryptBtnClick() {
     runTarget_ = request.target;
     GeneralRandom fallback = GeneralRandom::FromClock();
     GeneralRandom& random = workbench_.general != nullptr ? *workbench_.general : fallback;
+    request.wipeFiles = [this, &random](const std::vector<std::string>& files, Interaction& ui) {
+        wipePlaintext(files, ui, random);
+    };
     const EncryptResult result = RunEncryption(request, ui_, random);
+    if (result.completed && request.target == EncryptTarget::SelfExtract) {
+        MakeExecutable(request.outputPath);
+    }
     finish(result, request);
 }
 

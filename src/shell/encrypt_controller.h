@@ -3,7 +3,9 @@
 // files handed over at start-up), the source and target choice, and Encrypt, which shows the
 // encryption dialog, picks the output and runs the encryption engine.
 
+#include <QList>
 #include <QObject>
+#include <QUrl>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 namespace sarvel {
 
 class FileDialogs;
+class GeneralRandom;
 class Interaction;
 class PageDialogs;
 class TForm1;
@@ -36,6 +39,10 @@ class EncryptController : public QObject {
 
     // Runs before Encrypt does anything else (the Decrypt page closes its container).
     void setBeforeRun(std::function<void()> hook) { beforeRun_ = std::move(hook); }
+    // Told which files "Wipe Plaintext" wiped (the Wipe page drops them too).
+    void setPlaintextWiped(std::function<void(const std::vector<std::string>&)> hook) {
+        plaintextWiped_ = std::move(hook);
+    }
 
     void EncryptAddBtnClick();
     void EncryptRemoveBtnClick();
@@ -46,7 +53,15 @@ class EncryptController : public QObject {
 
     // Files handed over at start-up, added as by Add while there is room.
     void addFiles(const std::vector<std::string>& paths);
+    // Files dropped onto the list: the files among them are added as by Add.
+    void dropFiles(const QList<QUrl>& urls);
+    // Takes files that no longer exist (wiped) out of the list.
+    void forgetFiles(const std::vector<std::string>& wiped);
     const EncryptFileList& list() const { return list_; }
+
+  signals:
+    // The list's entries changed.
+    void listChanged();
 
   private:
     int source() const;
@@ -59,6 +74,8 @@ class EncryptController : public QObject {
     std::vector<std::string> clipboardLines(bool& hasText) const;
     bool deliver(const std::vector<std::string>& lines);
     void finish(const EncryptResult& result, const EncryptRequest& request);
+    void wipePlaintext(const std::vector<std::string>& files, Interaction& ui,
+                       GeneralRandom& random);
 
     TForm1& form_;
     Workbench& workbench_;
@@ -67,6 +84,7 @@ class EncryptController : public QObject {
     PageDialogs& dialogs_;
     EncryptFileList list_;
     std::function<void()> beforeRun_;
+    std::function<void(const std::vector<std::string>&)> plaintextWiped_;
     EncryptTarget runTarget_ = EncryptTarget::BinaryFile;
 };
 

@@ -2,6 +2,7 @@
 // running one, which comes to the front, and ends.
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QStyleFactory>
 
@@ -38,9 +39,14 @@ int main(int argc, char** argv) {
     for (const QString& argument : given) arguments.push_back(argument.toStdString());
     const StartArguments start = ParseStartArguments(arguments);
 
-    // A running workbench takes over our arguments and comes to the front.
+    // A running workbench takes over our arguments and comes to the front. It started in
+    // another folder, so relative paths are made absolute here, against ours.
     const QString channel = DefaultInstanceName();
-    const InstanceRequest activate{"activate", given};
+    QStringList handed;
+    if (start.minimized) handed << "--minimized";
+    for (const std::string& path : AbsolutePaths(start.paths, QDir::currentPath().toStdString()))
+        handed << QString::fromStdString(path);
+    const InstanceRequest activate{"activate", handed};
     if (SendInstanceRequest(channel, activate, 2000)) return 0;
     InstanceServer server;
     if (!server.listen(channel) && SendInstanceRequest(channel, activate, 2000)) return 0;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "sarvel_version.h"
 #include "shell/widgets.h"
 
 namespace sarvel {
@@ -28,7 +29,7 @@ MainPage::MainPage(QWidget* parent) : QWidget(parent) {
     subtitleFont.setPointSizeF(subtitleFont.pointSizeF() * 1.3);
     subtitle->setFont(subtitleFont);
     subtitle->setStyleSheet("color: #4a5a70;");
-    MainVersion = new QLabel("Ver 3.12", MainPanel1);
+    MainVersion = new QLabel("Ver " SARVEL_VERSION, MainPanel1);
     MainVersion->setObjectName("MainVersion");
     MainVersion->setAlignment(Qt::AlignCenter);
     MainVersion->setStyleSheet("color: #6b7a8f;");

@@ -17,6 +17,7 @@
 
 #include "keys/trustee_location.h"
 #include "platform/interaction.h"
+#include "sarvel_version.h"
 #include "shell/config_form.h"
 #include "shell/decrypt_page.h"
 #include "shell/editor_page.h"
@@ -42,10 +43,9 @@ TForm1::TForm1(Workbench& workbench, Interaction& ui, FileDialogs& dialogs,
       commandLineDone_(arguments.paths.empty()),
       minimizeAtStart_(arguments.minimized) {
     setObjectName("TForm1");
-    setWindowTitle("Sarvel 3.12");
+    setWindowTitle("Sarvel " SARVEL_VERSION);
     buildPages();
     wireMainPage();
-    wireWaitingButtons();
     applyScreenSize();
     LoadOptions();
     resize(820, 560);
@@ -111,22 +111,6 @@ void TForm1::wireMainPage() {
     help(wipePage->WipeHelpBtn, "wipe");
     help(keysPage->KeyHelpBtn, "keymgmt");
     connect(editorPage, &EditorPage::helpRequested, this, &TForm1::showHelp);
-}
-
-// The page buttons whose engines are not part of the workbench yet.
-void TForm1::wireWaitingButtons() {
-    // The Encrypt and Decrypt pages are bound by CryptoPages (crypto_pages.h).
-    // The Keys page is bound by KeysController (keys_controller.h).
-    const QList<QPushButton*> waiting = {wipePage->WipeCopyBtn, wipePage->WipeAddBtn,
-                                         wipePage->WipeRemoveBtn, wipePage->WipeClearBtn,
-                                         wipePage->WipeWipeBtn};
-    for (QPushButton* button : waiting) {
-        connect(button, &QPushButton::clicked, this, &TForm1::notAvailable);
-    }
-}
-
-void TForm1::notAvailable() {
-    ui_.message(Box::Information, "This function is not available yet.", Buttons::Ok);
 }
 
 void TForm1::LoadOptions() {

@@ -52,6 +52,13 @@ void SetCheckedIndex(QGroupBox* group, int index) {
     if (QAbstractButton* button = buttons->button(index)) button->setChecked(true);
 }
 
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
 QListWidget* MakeListBox(QWidget* parent, const char* name, bool fixedPitch) {
     auto* list = new QListWidget(parent);
     list->setObjectName(name);

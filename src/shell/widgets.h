@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QColor;
 class QGroupBox;
 class QListWidget;
 class QPushButton;
@@ -25,6 +26,9 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const char* name, const QString& titl
 int CheckedIndex(const QGroupBox* group);
 // Checks the button at index; an index outside the group changes nothing.
 void SetCheckedIndex(QGroupBox* group, int index);
+
+// Sets the text colour of a label or a list box.
+void SetTextColour(QWidget* widget, const QColor& colour);
 
 // A multi-select list box of file paths or keys.
 QListWidget* MakeListBox(QWidget* parent, const char* name, bool fixedPitch = false);

@@ -28,7 +28,12 @@ WipePage::WipePage(QWidget* parent) : QWidget(parent) {
                        {"Files in list", "Slack in list", "Slack on drive", "Free drive space"});
     WipeDrive = new QComboBox(this);
     WipeDrive->setObjectName("WipeDrive");
-    WipeDrive->setMinimumWidth(150);
+    // Long mount points must not widen the page: the box keeps a modest width and the
+    // whole path shows in its list.
+    WipeDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    WipeDrive->setMinimumContentsLength(16);
+    WipeDrive->setEditable(true);
+    WipeDrive->setInsertPolicy(QComboBox::NoInsert);
     WipeSpinEdit = new QSpinBox(this);
     WipeSpinEdit->setObjectName("WipeSpinEdit");
     WipeSpinEdit->setRange(1, 10);
@@ -75,10 +80,17 @@ WipePage::WipePage(QWidget* parent) : QWidget(parent) {
 }
 
 void WipePage::fillDrives() {
+    const QString shown = WipeDrive->currentText();
     WipeDrive->clear();
     for (const MountEntry& drive : LocalDrives()) {
         WipeDrive->addItem(QString::fromStdString(drive.mountPoint));
     }
+    if (!shown.isEmpty()) WipeDrive->setCurrentText(shown);
+}
+
+void WipePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fillDrives();
 }
 
 }  // namespace sarvel

@@ -18,7 +18,8 @@ class WipePage : public QWidget {
   public:
     explicit WipePage(QWidget* parent = nullptr);
 
-    // Fills WipeDrive with the mounted local file systems.
+    // Fills WipeDrive with the mounted local file systems, keeping the drive shown. A path
+    // typed into the box names the file system that holds it.
     void fillDrives();
 
     QLabel* WipeLabel = nullptr;
@@ -33,6 +34,11 @@ class WipePage : public QWidget {
     QPushButton* WipeClearBtn = nullptr;
     QPushButton* WipeWipeBtn = nullptr;
     QPushButton* WipeHelpBtn = nullptr;
+
+  protected:
+    // File systems come and go (a stick is plugged in): the drive box is read again
+    // whenever the page is shown.
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace sarvel

@@ -188,11 +188,12 @@ WipeResult WipeFreeSpace(const std::string& drive, WipeContext& context) {
         return result;
     }
     const int passes = ClampPasses(context.settings.passes);
-    if (context.ui.message(Box::Confirmation,
-                           "Wipe the free space on drive " + *root + ": ?" + "\r" +
-                               "Passes selected: " + std::to_string(passes) + "\r" + "\r" +
-                               "** Close all other programs first **",
-                           Buttons::OkCancel) != Reply::Ok) {
+    if (context.ui.message(
+            Box::Confirmation,
+            WithOverwriteLimits("Wipe the free space on drive " + *root + ": ?" + "\r" +
+                                "Passes selected: " + std::to_string(passes) + "\r" + "\r" +
+                                "** Close all other programs first **"),
+            Buttons::OkCancel) != Reply::Ok) {
         return result;
     }
     RemoveLeftoverFillers(*root);

@@ -38,34 +38,56 @@ constexpr Rgb kBlack{0, 0, 0};
 
 }  // namespace
 
-void WipeList::Insert(const std::string& path) {
-    entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), path, ListOrder), path);
+ListTotals WipeList::Insert(const std::string& path) {
+    const auto at = std::upper_bound(entries_.begin(), entries_.end(), path, ListOrder);
+    const ListTotals file = TotalsOfFile(path);
+    sizes_.insert(sizes_.begin() + (at - entries_.begin()), file);
+    entries_.insert(at, path);
+    return file;
+}
+
+void WipeList::Erase(size_t index) {
+    totals_.bytes -= sizes_[index].bytes;
+    totals_.slack -= sizes_[index].slack;
+    sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(index));
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 bool WipeList::Add(const std::string& path) {
     if (entries_.size() >= kLimit) return false;
-    Insert(path);
-    const ListTotals file = TotalsOfFile(path);
+    const ListTotals file = Insert(path);
     totals_.bytes += file.bytes;
     totals_.slack += file.slack;
     return true;
 }
 
-void WipeList::AddWipeFiles(const PickedFiles& picked, Interaction& ui) {
+void WipeList::AddWipeFiles(const PickerAnswer& picked, Interaction& ui) {
     if (picked.nameField.empty()) return;
     std::string directory = picked.directory;
     if (directory.empty() || directory.back() != '/') directory += '/';
     if (picked.nameField.find(" files selected") != std::string::npos) {
         for (const std::string& name : picked.selected) Add(directory + name);
     } else {
-        const std::string path = directory + picked.nameField;
+        // A typed name is kept as typed (names differ by case here); a full path stands
+        // for itself. Only files can be wiped, so a folder counts as missing.
+        const std::string& name = picked.nameField;
+        const std::string path = name.front() == '/' ? name : directory + name;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
+        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
             ui.message(Box::Error, path + " does not exist.", Buttons::Ok);
             return;
         }
         Add(path);
     }
+    AnnounceFullList(ui);
+}
+
+void WipeList::AddFiles(const std::vector<std::string>& paths, Interaction& ui) {
+    for (const std::string& path : paths) Add(path);
+    AnnounceFullList(ui);
+}
+
+void WipeList::AnnounceFullList(Interaction& ui) const {
     if (entries_.size() == kLimit) {
         ui.message(Box::Information, "1000 file limit has been reached.", Buttons::Ok);
     }
@@ -76,21 +98,19 @@ void WipeList::RemoveWipeFiles(const std::vector<size_t>& selected) {
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
-        if (*it >= entries_.size()) continue;
-        const ListTotals file = TotalsOfFile(entries_[*it]);
-        totals_.bytes -= file.bytes;
-        totals_.slack -= file.slack;
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*it));
+        if (*it < entries_.size()) Erase(*it);
     }
 }
 
 void WipeList::ClearWipeList() {
     entries_.clear();
+    sizes_.clear();
     totals_ = {};
 }
 
 void WipeList::CopyEncryptList(const std::vector<std::string>& paths, const ListTotals& totals) {
     entries_.clear();
+    sizes_.clear();
     for (const std::string& path : paths) {
         if (entries_.size() >= kLimit) break;
         Insert(path);
@@ -100,9 +120,7 @@ void WipeList::CopyEncryptList(const std::vector<std::string>& paths, const List
 
 void WipeList::ApplyWipe(const WipeResult& result) {
     const size_t count = std::min(result.wiped, entries_.size());
-    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(count));
-    totals_.bytes -= result.bytesWiped;
-    totals_.slack -= result.slackWiped;
+    for (size_t i = count; i > 0; --i) Erase(i - 1);
 }
 
 std::string WipeList::Label() const {

@@ -14,7 +14,7 @@
 namespace sarvel {
 
 // What the multi-file picker hands back when it closes.
-struct PickedFiles {
+struct PickerAnswer {
     std::string nameField;  // " files selected" in it means: take the selection
     std::string directory;
     std::vector<std::string> selected;  // names in the picker's list order
@@ -47,7 +47,10 @@ class WipeList {
     bool Add(const std::string& path);
     // The Add button after the picker closed: adds the picked names, with the messages for
     // a typed name that does not exist and for reaching the limit.
-    void AddWipeFiles(const PickedFiles& picked, Interaction& ui);
+    void AddWipeFiles(const PickerAnswer& picked, Interaction& ui);
+    // Adds full paths that are known to be files (a drop) while there is room, with the
+    // message for reaching the limit.
+    void AddFiles(const std::vector<std::string>& paths, Interaction& ui);
     // Removes the entries at the given indexes and takes their sizes off the totals.
     void RemoveWipeFiles(const std::vector<size_t>& selected);
     void ClearWipeList();
@@ -70,8 +73,15 @@ class WipeList {
     WipePageState PageState(WipeSourceIndex source, bool anySelected, bool encryptListEmpty) const;
 
   private:
-    void Insert(const std::string& path);
+    // Puts path in its place with its size and slack as they are now, and returns them.
+    ListTotals Insert(const std::string& path);
+    // Takes an entry out, and its size and slack off the totals.
+    void Erase(size_t index);
+    void AnnounceFullList(Interaction& ui) const;
     std::vector<std::string> entries_;
+    // Each entry's size and slack when it joined; a file that changes or goes away later
+    // takes off the totals what it added.
+    std::vector<ListTotals> sizes_;
     ListTotals totals_;
 };
 

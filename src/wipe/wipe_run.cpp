@@ -5,6 +5,10 @@
 
 namespace sarvel {
 
+std::string WithOverwriteLimits(const std::string& question) {
+    return question + "\r\r" + kOverwriteLimits;
+}
+
 int ClampPasses(int passes) {
     return std::clamp(passes, 1, 10);
 }

@@ -50,6 +50,15 @@ struct WipeResult {
     uint64_t bytesFilled = 0;  // free-space wipe: bytes written per pass
 };
 
+// What overwriting cannot reach on today's storage; every wipe confirmation ends with it.
+inline constexpr const char* kOverwriteLimits =
+    "Note: overwriting cannot reach older copies that a journaling or copy-on-write file "
+    "system, a snapshot or a backup keeps, nor flash blocks that an SSD has remapped (wear "
+    "levelling) or released (TRIM). Only encryption from the start protects those.";
+
+// A wipe confirmation: the question, an empty line, and the note above.
+std::string WithOverwriteLimits(const std::string& question);
+
 // The pass count brought into 1..10.
 int ClampPasses(int passes);
 

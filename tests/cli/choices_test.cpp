@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli_harness.h"
+#include "sarvel_version.h"
 
 namespace sarvel::clitest {
 namespace {
@@ -34,10 +35,10 @@ TEST_F(Choices, NewPasswordRules) {
         const char* message;
     };
     const Case cases[] = {
-        {"short\n", {}, 1, "error: Password is less than 8 characters."},
-        {"long enough one\nlong enough two\n", {}, 1, "error: Password mismatch, try again."},
-        {"mismatch\nshort\n", {}, 1, "error: Password mismatch, try again."},
-        {"\n", {"--no-minimum"}, 1, "error: No password entered."},
+        {"short\n", {}, 1, "sarvel: Password is less than 8 characters."},
+        {"long enough one\nlong enough two\n", {}, 1, "sarvel: Password mismatch, try again."},
+        {"mismatch\nshort\n", {}, 1, "sarvel: Password mismatch, try again."},
+        {"\n", {"--no-minimum"}, 1, "sarvel: No password entered."},
         {"", {}, 1, "no further password"},
         {"short\nshort\n", {"--no-minimum"}, 0, ""},
         {"long enough one\r\nlong enough one\r\n", {}, 0, ""},
@@ -86,7 +87,7 @@ TEST_F(Choices, WrongPasswordFailsWithoutOutput) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         RunResult r = sarvel(args, dir.path());
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("error: Password is incorrect"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("sarvel: Password is incorrect"), std::string::npos) << r.err;
         EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
     }
     // No password file and no terminal: refused, not hung.
@@ -127,7 +128,7 @@ TEST_F(Choices, UsageErrorsExitTwo) {
         {},
         {"frobnicate"},
         {"encrypt", "data.bin"},
-        {"encrypt", "-o", "x.qex", "-a", "rot13", "data.bin"},
+        {"encrypt", "-o", "x.qex", "-m", "rot13", "data.bin"},
         {"encrypt", "-o", "x.qex", "--bogus", "data.bin"},
         {"encrypt", "-o", "x.qex", "--armor", "--sfx", "data.bin"},
         {"encrypt", "-o", "x.qex", "--split", "3", "data.bin"},
@@ -156,14 +157,31 @@ TEST_F(Choices, UsageErrorsExitTwo) {
 }
 
 TEST_F(Choices, HelpAndVersion) {
-    for (const char* command : {"encrypt", "list", "decrypt", "test", "split"}) {
-        RunResult r = sarvel({command, "--help"}, dir.path());
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out.rfind(std::string("Usage: sarvel ") + command + " ", 0), 0u) << r.out;
+    for (const char* command :
+         {"encrypt", "list", "decrypt", "test", "split", "wipe", "keys", "sign", "verify"}) {
+        SCOPED_TRACE(command);
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{command, "--help"}, {"help", command}}) {
+            RunResult r = sarvel(args, dir.path());
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out.rfind(std::string("Usage: sarvel ") + command + " ", 0), 0u) << r.out;
+            // Each help ends with examples of the command itself.
+            const size_t examples = r.out.rfind("\nExamples:\n  sarvel ");
+            ASSERT_NE(examples, std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(std::string("sarvel ") + command, examples), std::string::npos);
+        }
     }
-    RunResult r = sarvel({"--version"}, dir.path());
+    for (const char* flag : {"--version", "-V"}) {
+        RunResult r = sarvel({flag}, dir.path());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string("sarvel ") + SARVEL_VERSION + "\n");
+    }
+    RunResult r = sarvel({"help"}, dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("sarvel ", 0), 0u);
+    EXPECT_NE(r.out.find("Exit status: 0 success; 1 "), std::string::npos) << r.out;
+    r = sarvel({"help", "frobnicate"}, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("unknown command 'frobnicate'"), std::string::npos);
 }
 
 TEST_F(Choices, OutputIsNeverAnInputNorSilentlyReplaced) {
@@ -234,7 +252,7 @@ TEST_F(Choices, InterruptCancelsAndRemovesTheOutput) {
     writeFile(dir.path() / "slow" / "big.bin", randomBytes(32 << 20, 9));
     const pid_t child = startProgram(
         sarvelPath(),
-        {"encrypt", "-z", "-a", "cascade", "-o", "big.qex", "--password-file", "../pw", "big.bin"},
+        {"encrypt", "-z", "-m", "cascade", "-o", "big.qex", "--password-file", "../pw", "big.bin"},
         dir.path() / "slow");
     ASSERT_GT(child, 0);
     // Wait until the output is being written (its temporary file appears beside the input).

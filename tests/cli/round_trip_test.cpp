@@ -50,7 +50,7 @@ TEST_F(RoundTrip, EveryAlgorithmAndFormListsTestsAndDecrypts) {
         for (const auto& variant : variants) {
             SCOPED_TRACE(std::string(algorithm) + " " + ::testing::PrintToString(variant));
             std::vector<std::string> flags = variant;
-            flags.insert(flags.end(), {"-a", algorithm});
+            flags.insert(flags.end(), {"-m", algorithm});
             fs::remove_all(dir.path() / "out");
             fs::create_directory(dir.path() / "out");
             RunResult r = encrypt(flags, "box.qex");
@@ -75,7 +75,7 @@ TEST_F(RoundTrip, EveryAlgorithmAndFormListsTestsAndDecrypts) {
 // The binary layout, read back without any of our code: header fields, entry headers, sizes,
 // CRCs from zlib, next-entry offsets and the file's end.
 TEST_F(RoundTrip, BinaryLayoutMatchesTheFormat) {
-    ASSERT_EQ(encrypt({"-a", "cast"}, "box.qex").status, 0);
+    ASSERT_EQ(encrypt({"-m", "cast"}, "box.qex").status, 0);
     const std::string box = readFile(dir.path() / "box.qex");
     ASSERT_GT(box.size(), 25u);
     EXPECT_EQ(box.substr(0, 4), "QEXX");
@@ -107,7 +107,7 @@ TEST_F(RoundTrip, BinaryLayoutMatchesTheFormat) {
 }
 
 TEST_F(RoundTrip, ArmourFileFraming) {
-    ASSERT_EQ(encrypt({"--armor", "-a", "cascade"}, "box.asc").status, 0);
+    ASSERT_EQ(encrypt({"--armor", "-m", "cascade"}, "box.asc").status, 0);
     const std::string text = readFile(dir.path() / "box.asc");
     EXPECT_EQ(text.rfind("Save this file as box.asc\r\n\r\nBegin QEXX08\r\n", 0), 0u);
     EXPECT_TRUE(text.ends_with("\r\nEnd QEX\r\n"));
@@ -117,9 +117,9 @@ TEST_F(RoundTrip, ArmourFileFraming) {
 }
 
 TEST_F(RoundTrip, ArmourToStandardOutputDecrypts) {
-    std::vector<std::string> args = {"encrypt",     "-o",        "-",   "--password-file",
-                                     "pw",          "-a",        "pc1", "a_data.bin",
-                                     "b_empty.txt", "c_text.txt"};
+    std::vector<std::string> args = {"encrypt",    "-o",          "-",         "--password-file",
+                                     "pw",         "-a",          "-m",        "pc1",
+                                     "a_data.bin", "b_empty.txt", "c_text.txt"};
     RunResult r = sarvel(args, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("Save this file as MESSAGE.QEX\r\n\r\nBegin QEXX05\r\n", 0), 0u);
@@ -127,9 +127,9 @@ TEST_F(RoundTrip, ArmourToStandardOutputDecrypts) {
     expectDecryptedCopies("piped.qex");
 }
 
-TEST_F(RoundTrip, StandardInputIsEncryptedAsText) {
-    RunResult r = sarvel({"encrypt", "-o", "note.qex", "--password-file", "pw"}, dir.path(),
-                         "first line\nsecond\r\nthird\n\n\n");
+TEST_F(RoundTrip, StandardInputIsEncryptedAsTextWithTheTextOption) {
+    RunResult r = sarvel({"encrypt", "--text", "-o", "note.qex", "--password-file", "pw"},
+                         dir.path(), "first line\nsecond\r\nthird\n\n\n");
     ASSERT_EQ(r.status, 0) << r.err;
     r = sarvel({"list", "note.qex", "--password-file", "pw"}, dir.path());
     EXPECT_NE(r.out.find("message.txt "), std::string::npos) << r.out;
@@ -137,7 +137,7 @@ TEST_F(RoundTrip, StandardInputIsEncryptedAsText) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "first line\r\nsecond\r\nthird\r\n");
 
-    r = sarvel({"encrypt", "-o", "none.qex", "--password-file", "pw"}, dir.path(), "");
+    r = sarvel({"encrypt", "--text", "-o", "none.qex", "--password-file", "pw"}, dir.path(), "");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Nothing to encrypt, the editor is empty."), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.path() / "none.qex"));
@@ -175,13 +175,14 @@ TEST_F(RoundTrip, SplitPiecesDecryptFromTheFirst) {
 }
 
 TEST_F(RoundTrip, TestReportsACorruptedEntry) {
-    ASSERT_EQ(encrypt({"-a", "blowfish"}, "box.qex").status, 0);
+    ASSERT_EQ(encrypt({"-m", "blowfish"}, "box.qex").status, 0);
     std::string box = readFile(dir.path() / "box.qex");
     box[25 + 2 + 48 + 8 + 100] ^= 0x01;  // a data byte of the first entry
     writeFile(dir.path() / "box.qex", box);
     RunResult r = sarvel({"test", "box.qex", "--password-file", "pw"}, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("warning: CRC-32 failure for a_data.bin"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("sarvel: warning: CRC-32 failure for a_data.bin"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("b_empty.txt"), std::string::npos) << r.err;
 }
 

@@ -26,7 +26,7 @@ TEST_F(SelfExtract, EveryStubExtractsItsContainer) {
         fs::remove_all(dir.path() / "out");
         fs::create_directory(dir.path() / "out");
         fs::remove(dir.path() / "get");
-        RunResult r = sarvel({"encrypt", "--sfx", "-a", algorithms[id], "-z", "-o", "get",
+        RunResult r = sarvel({"encrypt", "--sfx", "-m", algorithms[id], "-z", "-o", "get",
                               "--password-file", "pw", "a.bin", "b.txt"},
                              dir.path());
         ASSERT_EQ(r.status, 0) << r.err;

@@ -83,8 +83,8 @@ TEST(PasswordRules, MessagesInTheirOrderAndTheAcceptedForm) {
         {"seven77", "seven77", true, true, "Password is less than 8 characters.", ""},
         {"", "", true, false, "No password entered.", ""},
         {"abc", "abc", true, false, "", "abc"},
-        {"Mixed Case \xE4x", "Mixed Case \xE4x", false, true, "", "MIXED CASE \xE4X"},
-        {std::string(60, 'p'), std::string(60, 'p'), true, true, "", std::string(50, 'p')},
+        // The case rule travels as a flag; the key derivation applies it, once.
+        {"Mixed Case \xE4x", "Mixed Case \xE4x", false, true, "", "Mixed Case \xE4x"},
     };
     for (const Case& c : cases) {
         NewPasswordCheck check =
@@ -95,6 +95,57 @@ TEST(PasswordRules, MessagesInTheirOrderAndTheAcceptedForm) {
             EXPECT_EQ(c.caseSensitive, check.accepted.caseSensitive);
         }
     }
+}
+
+TEST(PasswordRules, TypedTextBecomesWindows1252Bytes) {
+    struct Case {
+        std::string typed;
+        bool refuseLong;
+        std::optional<std::string> bytes;  // nothing: refused
+    };
+    const Case cases[] = {
+        {"plain ascii", false, "plain ascii"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e caf\xC3\xA9",
+         false,
+         "Gr\xFC\xDF"
+         "e caf\xE9"},
+        // The code page's 0x80..0x9F letters: euro sign, curly quotes, S caron.
+        {"\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xC5\xA0", false, "\x80 \x93q\x94 \x8A"},
+        {"\xC5\x82\xC3\xB3"
+         "d\xC5\xBA",
+         false, std::nullopt},  // l-stroke has no form there
+        {"\xF0\x9F\x94\x91 key", false, std::nullopt},
+        {"\xC2\x81", false, std::nullopt},  // a C1 control
+        // Not UTF-8 (a Windows-1252 file, a stray byte): taken as it is.
+        {"Gr\xFC\xDF"
+         "e",
+         false,
+         "Gr\xFC\xDF"
+         "e"},
+        {"\xC3\x28", false, "\xC3\x28"},
+        {std::string(60, 'p'), false, std::string(50, 'p')},
+        {std::string(60, 'p'), true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string error;
+        std::optional<SecureString> bytes = PasswordFromTyped(c.typed, error, c.refuseLong);
+        if (!c.bytes) {
+            EXPECT_FALSE(bytes.has_value());
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ASSERT_TRUE(bytes.has_value()) << error;
+        EXPECT_EQ(*c.bytes, std::string(bytes->view()));
+    }
+    // Fifty two-byte characters are fifty characters: not cut.
+    std::string error;
+    std::string umlauts;
+    for (int i = 0; i < 50; ++i) umlauts += "\xC3\xBC";
+    std::optional<SecureString> bytes = PasswordFromTyped(umlauts, error, true);
+    ASSERT_TRUE(bytes.has_value()) << error;
+    EXPECT_EQ(std::string(50, '\xFC'), std::string(bytes->view()));
 }
 
 TEST(DosTime, PacksLocalTimeClampsTheRangeAndFormatsTheListColumn) {

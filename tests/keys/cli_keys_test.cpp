@@ -92,7 +92,7 @@ TEST_F(KeyCommands, EncryptForRecipientsSignAndDecrypt) {
     writeFile(dir_ / "doc.txt", clitest::randomBytes(50000, 3));
     writeFile(dir_ / "pw1", "alpha password 1\n");
     auto encrypted =
-        Run({"encrypt", "-r", label_, "-r", label_, "--ring", "my.ppk", "--sign", label_, "-a",
+        Run({"encrypt", "-r", label_, "-r", label_, "--ring", "my.ppk", "--sign", label_, "-m",
              "cast", "-o", "doc.qex", "--password-file", "pw1", "doc.txt"});
     ASSERT_EQ(encrypted.status, 0) << encrypted.err;
     const std::string container = readFile(dir_ / "doc.qex");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # qexmail through the real programs on an X server of its own, with a window manager so that
-# minimising is real: no e-mail program configured, a short and a long mail session, and a
-# mail program that cannot be started.
+# minimising is real: no e-mail program configured, no workbench beside qexmail, a short and
+# a long mail session, and a mail program that cannot be started.
 #   qexmail_session_test.sh BIN_DIR
 set -euo pipefail
 bin=$(cd "$1" && pwd)
@@ -109,7 +109,20 @@ sleep 1
 [ -z "$(workbench_window)" ] || fail "a workbench was started without an e-mail program"
 [ ! -e "$TMPDIR/sarvel3-$(id -u)" ] || fail "a workbench is listening"
 
-# 2. A two-second mail session: the workbench is started, minimised, and left running.
+# 2. No workbench beside qexmail: its message, and the e-mail program is not started.
+mkdir "$work/alone"
+cp "$bin/qexmail" "$work/alone/"
+profile "EMailProgram='$mail' 0
+"
+: >"$work/err"
+(cd "$work/home" && exec "$work/alone/qexmail" 2>"$work/err") &
+qexmail=$!
+answer_message "Error running $work/alone/sarvel3"
+wait_qexmail
+[ "$status" = 1 ] || fail "exit status without a workbench"
+[ ! -e "$HOME/mail-ran-in" ] || fail "the e-mail program ran without a workbench"
+
+# 3. A two-second mail session: the workbench is started, minimised, and left running.
 profile "EMailProgram='$mail' 2
 "
 start_qexmail
@@ -124,7 +137,7 @@ minimised "$window" || fail "the workbench is not minimised"
 sleep 1
 kill -0 "$workbench" 2>/dev/null || fail "the workbench ended after a short session"
 
-# 3. A five-second session with that workbench still running: it is minimised again and
+# 4. A five-second session with that workbench still running: it is minimised again and
 # closed at the end, and no second one appears.
 profile "EMailProgram='$mail' 5
 "
@@ -136,7 +149,7 @@ wait_qexmail
 [ "$status" = 0 ] || fail "exit status of a long session; stderr: $(cat "$work/err")"
 gone "$workbench" || fail "the workbench was not closed after a long session"
 
-# 4. An e-mail program that cannot be started: the three-line message, then the workbench,
+# 5. An e-mail program that cannot be started: the three-line message, then the workbench,
 # started and minimised meanwhile, is closed.
 missing="$work/no such folder/mailer"
 profile "EMailProgram=\"$missing\" --compose

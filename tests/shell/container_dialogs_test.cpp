@@ -85,7 +85,8 @@ class ContainerDialogsTest : public QObject {
         QCOMPARE(form.PasswordEdit->maxLength(), 50);
         form.EchoCB->setChecked(false);
         QCOMPARE(form.ConfirmEdit->echoMode(), QLineEdit::Normal);
-        // Not case sensitive: stored upper-cased. The edits are emptied once read.
+        // Not case sensitive: the flag goes with the password as typed (the key derivation
+        // folds it). The edits are emptied once read.
         form.CaseCB->setChecked(false);
         form.show();
         form.PasswordEdit->setText("Mixed Case 1");
@@ -93,7 +94,7 @@ class ContainerDialogsTest : public QObject {
         form.OKBtn->click();
         const std::optional<NewPassword> accepted = form.takePassword();
         QVERIFY(accepted && !accepted->caseSensitive);
-        QCOMPARE(accepted->password.view(), std::string_view("MIXED CASE 1"));
+        QCOMPARE(accepted->password.view(), std::string_view("Mixed Case 1"));
         QVERIFY(form.PasswordEdit->text().isEmpty() && form.ConfirmEdit->text().isEmpty());
         // The workbench keeps one dialog, so the options stay as the user left them.
         QtInteraction qt;
@@ -111,10 +112,39 @@ class ContainerDialogsTest : public QObject {
         form.prepare("letter.qex", true);
         QCOMPARE(form.CaseLabel->text(), QString("Case sensitivity is ON"));
         form.PasswordEdit->setText("open sesame");
-        QCOMPARE(form.takePassword().view(), std::string_view("open sesame"));
+        QCOMPARE(form.takePassword()->view(), std::string_view("open sesame"));
         QCOMPARE(form.PasswordEdit->text(), QString("xxxxxxxxxxxxxxx"));
         form.show();
         QVERIFY(form.PasswordEdit->text().isEmpty());
+    }
+
+    // Typed text becomes the Windows-1252 bytes the keys are derived from; a character the
+    // code page lacks is refused with a message and the dialog stays open.
+    void passwordsAreWindows1252() {
+        RecordingInteraction ui;
+        TPW2Form form(nullptr, &ui);
+        form.prepare("letter.qex", true);
+        form.show();
+        form.PasswordEdit->setText(QString::fromUtf8("Gr\u00FC\u00DFe caf\u00E9 \u20AC5"));
+        QCOMPARE(form.takePassword()->view(), std::string_view("Gr\xFC\xDF"
+                                                               "e caf\xE9 \x80"
+                                                               "5"));
+        form.PasswordEdit->setText(QString::fromUtf8("\u0141\u00F3d\u017A"));
+        form.OKBtn->click();
+        QVERIFY(form.isVisible());
+        QCOMPARE(ui.messages.size(), size_t(1));
+        QCOMPARE(ui.messages[0].box, Box::Error);
+        QVERIFY(ui.messages[0].text.find("no Windows-1252 form") != std::string::npos);
+
+        TPW1Form newForm(ui);
+        newForm.show();
+        newForm.PasswordEdit->setText(QString::fromUtf8("Gr\u00FC\u00DFe caf\u00E9"));
+        newForm.ConfirmEdit->setText(QString::fromUtf8("Gr\u00FC\u00DFe caf\u00E9"));
+        newForm.OKBtn->click();
+        const std::optional<NewPassword> accepted = newForm.takePassword();
+        QVERIFY(accepted);
+        QCOMPARE(accepted->password.view(), std::string_view("Gr\xFC\xDF"
+                                                             "e caf\xE9"));
     }
 
     void splitSize() {

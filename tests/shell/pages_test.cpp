@@ -25,38 +25,16 @@
 #include "shell/widgets.h"
 #include "shell/workbench.h"
 #include "shell_test_support.h"
+#include "wipe/wipe_run.h"
 
 using namespace sarvel;
 using sarvel::testing::ReadText;
 using sarvel::testing::RecordingInteraction;
 using sarvel::testing::ScriptedFileDialogs;
+using sarvel::testing::ScriptedPageDialogs;
 using sarvel::testing::WriteText;
 
 namespace {
-
-struct ScriptedPageDialogs : PageDialogs {
-    std::deque<PickedFiles> picks;  // empty: the picker is cancelled
-    QStringList pickTitles;
-    QStringList pickDirectories;
-    // The encryption dialog: changes the choices and answers OK (true) or Cancel.
-    std::function<bool(EncryptChoices&)> answer = [](EncryptChoices&) { return true; };
-    QStringList headings;
-    std::vector<EncryptChoices> shown;
-
-    PickedFiles pickFiles(QWidget*, const QString& title, const QString& directory) override {
-        pickTitles << title;
-        pickDirectories << directory;
-        if (picks.empty()) return PickedFiles{directory, {}, {}};
-        PickedFiles picked = picks.front();
-        picks.pop_front();
-        return picked;
-    }
-    bool encryptOptions(QWidget*, const QString& heading, EncryptChoices& choices) override {
-        headings << heading;
-        shown.push_back(choices);
-        return answer(choices);
-    }
-};
 
 QByteArray randomBytes(int size) {
     QByteArray bytes(size, '\0');
@@ -261,7 +239,8 @@ class PagesTest : public QObject {
             return true;
         };
         encrypt(0, 0, "wiped.qex");
-        QVERIFY(contains(ui_.texts(), "Wipe plaintext files?\rPasses selected: 2"));
+        QVERIFY(contains(ui_.texts(),
+                         WithOverwriteLimits("Wipe plaintext files?\rPasses selected: 2")));
         QVERIFY(QFile::exists(path("wiped.qex")));
         QCOMPARE(QDir(path("wipe")).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }

@@ -1,13 +1,16 @@
 #pragma once
-// Helpers for the workbench tests: file dialogs answered from a script, and a temporary
-// folder with files in it.
+// Helpers for the workbench tests: file dialogs and page dialogs answered from a script,
+// and reading and writing small files.
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <vector>
 
 #include "shell/file_dialogs.h"
+#include "shell/page_dialogs.h"
 
 namespace sarvel::testing {
 
@@ -40,6 +43,30 @@ class ScriptedFileDialogs : public FileDialogs {
         QString answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+};
+
+struct ScriptedPageDialogs : PageDialogs {
+    std::deque<PickedFiles> picks;  // empty: the picker is cancelled
+    QStringList pickTitles;
+    QStringList pickDirectories;
+    // The encryption dialog: changes the choices and answers OK (true) or Cancel.
+    std::function<bool(EncryptChoices&)> answer = [](EncryptChoices&) { return true; };
+    QStringList headings;
+    std::vector<EncryptChoices> shown;
+
+    PickedFiles pickFiles(QWidget*, const QString& title, const QString& directory) override {
+        pickTitles << title;
+        pickDirectories << directory;
+        if (picks.empty()) return PickedFiles{directory, {}, {}};
+        PickedFiles picked = picks.front();
+        picks.pop_front();
+        return picked;
+    }
+    bool encryptOptions(QWidget*, const QString& heading, EncryptChoices& choices) override {
+        headings << heading;
+        shown.push_back(choices);
+        return answer(choices);
     }
 };
 

@@ -85,13 +85,14 @@ class StartupTest : public QObject {
             << QStringList{"/d/mail.p02"} << enc << "/d/mail.p02" << QStringList{"/d/mail.p02"};
         QTest::newRow("qex folder") << QStringList{"/d/x.qex/notes"} << enc << "/d/x.qex/notes"
                                     << QStringList{"/d/x.qex/notes"};
-        QTest::newRow("split name")
-            << QStringList{"/home/u/My", "Letter.txt"} << enc << "/home/u/My Letter.txt"
+        // Every argument is one path: never joined at blanks.
+        QTest::newRow("two relative") << QStringList{"a.txt", "b.txt"} << enc << ""
+                                      << QStringList{"/start/a.txt", "/start/b.txt"};
+        QTest::newRow("blank inside")
+            << QStringList{"/home/u/My Letter.txt"} << enc << "/home/u/My Letter.txt"
             << QStringList{"/home/u/My Letter.txt"};
-        QTest::newRow("split qex") << QStringList{"/home/u/old", "mail.qex"} << dec
-                                   << "/home/u/old mail.qex" << QStringList{};
-        QTest::newRow("drive paths") << QStringList{"C:/a.txt", "D:/b.txt"} << enc << ""
-                                     << QStringList{"/start/C:/a.txt", "/start/D:/b.txt"};
+        QTest::newRow("qex among others") << QStringList{"notes", "mail.qex"} << enc << ""
+                                          << QStringList{"/start/notes", "/start/mail.qex"};
         QTest::newRow("full paths") << QStringList{"/a/one.txt", "/b/two.qex"} << enc << ""
                                     << QStringList{"/a/one.txt", "/b/two.qex"};
         QTest::newRow("relative") << QStringList{"docs/../a.txt"} << enc << "/start/a.txt"
@@ -177,8 +178,8 @@ class StartupTest : public QObject {
     void otherArgumentsFillTheEncryptList() {
         const QString a = dir_.filePath("My Letter.txt");
         QVERIFY(sarvel::testing::WriteText(a, "12345"));
-        const QString half = a.left(a.indexOf(' '));
-        auto form = start({half.toStdString(), "Letter.txt"});
+        // The system hands the path over as one argument, blank and all.
+        auto form = start({a.toStdString()});
         QCOMPARE(form->PageControl1->currentIndex(), int(TForm1::EncryptTab));
         auto* list = form->findChild<QListWidget*>("EncryptListBox");
         QCOMPARE(list->count(), 1);

@@ -126,7 +126,7 @@ TEST(FileWipe, ConfirmationCaptionMetersAndReport) {
         ASSERT_EQ(h.ui.messages.size(), 2u);
         EXPECT_EQ(h.ui.messages[0].box, Box::Confirmation);
         EXPECT_EQ(h.ui.messages[0].buttons, Buttons::OkCancel);
-        EXPECT_EQ(h.ui.messages[0].text, c.confirmation);
+        EXPECT_EQ(h.ui.messages[0].text, WithOverwriteLimits(c.confirmation));
         EXPECT_EQ(h.ui.messages[1].box, Box::Information);
         EXPECT_EQ(h.ui.messages[1].text, c.report);
         const Progress& last = h.ui.progressLog.back();
@@ -257,7 +257,8 @@ TEST(FileWipe, PlaintextWipeAsksItsOwnQuestionAndReportsWhatToTakeOffTheList) {
     WriteFile(b, std::string(5000, 'B'));
     Harness h(2);
     const WipeResult result = WipePlaintextFiles(std::vector<std::string>{a, b}, h.context);
-    EXPECT_EQ(h.ui.messages[0].text, "Wipe plaintext files?\rPasses selected: 2");
+    EXPECT_EQ(h.ui.messages[0].text,
+              WithOverwriteLimits("Wipe plaintext files?\rPasses selected: 2"));
     EXPECT_EQ(result.wiped, 2u);
     EXPECT_EQ(result.bytesWiped, 5010);
     EXPECT_FALSE(Exists(a));
@@ -266,7 +267,8 @@ TEST(FileWipe, PlaintextWipeAsksItsOwnQuestionAndReportsWhatToTakeOffTheList) {
     Harness one;
     one.ui.replies = {Reply::Cancel};
     WipePlaintextFiles(std::vector<std::string>{a}, one.context);
-    EXPECT_EQ(one.ui.messages[0].text, "Wipe plaintext file?\rPasses selected: 1");
+    EXPECT_EQ(one.ui.messages[0].text,
+              WithOverwriteLimits("Wipe plaintext file?\rPasses selected: 1"));
 }
 
 }  // namespace

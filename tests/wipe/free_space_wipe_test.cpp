@@ -86,9 +86,10 @@ TEST(FreeSpaceWipe, FillsTheDriveThroughCappedFillersAndRemovesThemAll) {
     EXPECT_GE(result.bytesFilled, free - 65536);
 
     ASSERT_EQ(h.ui.messages.size(), 2u);
-    EXPECT_EQ(h.ui.messages[0].text,
-              "Wipe the free space on drive " + drive.path() +
-                  ": ?\rPasses selected: 2\r\r** Close all other programs first **");
+    EXPECT_EQ(
+        h.ui.messages[0].text,
+        WithOverwriteLimits("Wipe the free space on drive " + drive.path() +
+                            ": ?\rPasses selected: 2\r\r** Close all other programs first **"));
     EXPECT_EQ(h.ui.messages[1].box, Box::Information);
     EXPECT_EQ(ReportedBytes(h.ui.messages[1].text, drive.path()), result.bytesFilled);
     EXPECT_EQ(h.ui.progressLog.back().caption, "2-Pass Free Space Wipe");

@@ -92,9 +92,10 @@ TEST(SlackWipe, OverwritesExactlyTheTailOfTheLastClusterAndRestoresTheFile) {
         f.ExpectUnchanged();
         EXPECT_EQ(f.Mode(), 02640u) << f.path;
     }
-    EXPECT_EQ(h.ui.texts(), (std::vector<std::string>{
-                                "Wipe slack on the 4 files in the list?\rPasses selected: 2",
-                                "Files with slack wiped: 4\rRead-only/open files skipped: 0"}));
+    EXPECT_EQ(h.ui.texts(),
+              (std::vector<std::string>{
+                  WithOverwriteLimits("Wipe slack on the 4 files in the list?\rPasses selected: 2"),
+                  "Files with slack wiped: 4\rRead-only/open files skipped: 0"}));
     EXPECT_EQ(h.ui.progressLog.back().window, ProgressWindow::Slack);
     EXPECT_EQ(h.ui.progressLog.back().caption, "2-Pass Slack Wipe");
     EXPECT_EQ(h.ui.progressLog.back().line, paths.back());
@@ -114,7 +115,7 @@ TEST(SlackWipe, ReadOnlyFilesAreSkippedAndLinksAndFifosRefused) {
     EXPECT_EQ(result.skipped, 3u);
     EXPECT_EQ(h.ui.texts(),
               (std::vector<std::string>{
-                  "Wipe slack on the 4 files in the list?\rPasses selected: 1",
+                  WithOverwriteLimits("Wipe slack on the 4 files in the list?\rPasses selected: 1"),
                   "Cannot wipe " + fifo + "\rIt is not a regular file.",
                   "Cannot wipe " + link + "\rIt is a symbolic link; links are never followed.",
                   "Files with slack wiped: 1\rRead-only/open files skipped: 3"}));
@@ -197,11 +198,11 @@ TEST(SlackWipe, DriveWalkSkipsHiddenEntriesLinksOtherFileSystemsAndDeepFolders) 
 
     EXPECT_EQ(result.status, WipeStatus::Completed);
     EXPECT_EQ(wiped, expected);
-    EXPECT_EQ(h.ui.texts(),
-              (std::vector<std::string>{
-                  "Wipe the slack on all drive " + root + ": files?\rPasses selected: 1",
-                  "Files with slack wiped: " + std::to_string(expected.size()) +
-                      "\rRead-only/open files skipped: 0"}));
+    EXPECT_EQ(h.ui.texts(), (std::vector<std::string>{
+                                WithOverwriteLimits("Wipe the slack on all drive " + root +
+                                                    ": files?\rPasses selected: 1"),
+                                "Files with slack wiped: " + std::to_string(expected.size()) +
+                                    "\rRead-only/open files skipped: 0"}));
     outsideFile.ExpectUnchanged();
 }
 

@@ -17,9 +17,10 @@ void ScrubEdit(QLineEdit* edit) {
     edit->clear();
 }
 
-SecureString SecureText(const QString& text) {
+std::optional<SecureString> SecureText(const QString& text, std::string& error) {
     QByteArray bytes = text.toUtf8();
-    SecureString secret(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    std::optional<SecureString> secret = PasswordFromTyped(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), error);
     secureZero(bytes.data(), static_cast<size_t>(bytes.size()));
     return secret;
 }
@@ -101,10 +102,16 @@ void TPW1Form::showEvent(QShowEvent* event) {
 }
 
 void TPW1Form::okPressed() {
-    const SecureString password = SecureText(PasswordEdit->text());
-    const SecureString confirmation = SecureText(ConfirmEdit->text());
+    std::string error;
+    const std::optional<SecureString> password = SecureText(PasswordEdit->text(), error);
+    std::optional<SecureString> confirmation;
+    if (password) confirmation = SecureText(ConfirmEdit->text(), error);
+    if (!password || !confirmation) {
+        ui_.message(Box::Error, error, Buttons::Ok);
+        return;
+    }
     NewPasswordCheck check = CheckNewPassword(
-        {password.view(), confirmation.view(), CaseCB->isChecked(), MinimumCB->isChecked()});
+        {password->view(), confirmation->view(), CaseCB->isChecked(), MinimumCB->isChecked()});
     if (!check.error.empty()) {
         ui_.message(Box::Error, check.error, Buttons::Ok);
         return;

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <optional>
+#include <string>
 
 #include "platform/interaction.h"
 
@@ -50,7 +51,8 @@ class TPW1Form : public QDialog {
 
 // Overwrites what a password edit held, then empties it.
 void ScrubEdit(QLineEdit* edit);
-// The edit's text as a secret, without leaving a plain copy behind.
-SecureString SecureText(const QString& text);
+// The edit's text as the Windows-1252 bytes of a password (see PasswordFromTyped), without
+// leaving a plain copy behind; nothing, with error set, when a character has no such form.
+std::optional<SecureString> SecureText(const QString& text, std::string& error);
 
 }  // namespace sarvel

@@ -13,7 +13,7 @@
 
 namespace sarvel {
 
-TPW2Form::TPW2Form(QWidget* parent) : QDialog(parent) {
+TPW2Form::TPW2Form(QWidget* parent, Interaction* ui) : QDialog(parent), ui_(ui) {
     setObjectName("TPW2Form");
     PasswordEdit = new QLineEdit(this);
     PasswordEdit->setObjectName("PasswordEdit");
@@ -33,7 +33,7 @@ TPW2Form::TPW2Form(QWidget* parent) : QDialog(parent) {
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton("Cancel", this);
     CancelBtn->setObjectName("CancelBtn");
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OKBtn, &QPushButton::clicked, this, &TPW2Form::okPressed);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
@@ -58,13 +58,24 @@ void TPW2Form::prepare(std::string_view caption, bool caseSensitive) {
 std::optional<SecureString> TPW2Form::ask(std::string_view caption, bool caseSensitive) {
     prepare(caption, caseSensitive);
     const bool ok = exec() == QDialog::Accepted;
-    SecureString password = takePassword();
+    std::optional<SecureString> password = takePassword();
     if (!ok) return std::nullopt;
     return password;
 }
 
-SecureString TPW2Form::takePassword() {
-    SecureString password = SecureText(PasswordEdit->text());
+void TPW2Form::okPressed() {
+    // A character without a Windows-1252 form cannot be part of any container's password.
+    std::string error;
+    if (!SecureText(PasswordEdit->text(), error)) {
+        if (ui_ != nullptr) ui_->message(Box::Error, error, Buttons::Ok);
+        return;
+    }
+    accept();
+}
+
+std::optional<SecureString> TPW2Form::takePassword() {
+    std::string error;
+    std::optional<SecureString> password = SecureText(PasswordEdit->text(), error);
     PasswordEdit->setText("xxxxxxxxxxxxxxx");
     return password;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/interaction.h"
 #include "platform/secure_memory.h"
 
 class QCheckBox;
@@ -18,14 +19,16 @@ namespace sarvel {
 class TPW2Form : public QDialog {
     Q_OBJECT
   public:
-    explicit TPW2Form(QWidget* parent = nullptr);
+    // ui shows the refusal of a character that no password can hold.
+    explicit TPW2Form(QWidget* parent = nullptr, Interaction* ui = nullptr);
 
     // Prepares the window: caption, case note, an empty edit.
     void prepare(std::string_view caption, bool caseSensitive);
     // Shows it modally; the password, or nothing after Cancel.
     std::optional<SecureString> ask(std::string_view caption, bool caseSensitive);
-    // Reads the password and overwrites the edit with "xxxxxxxxxxxxxxx".
-    SecureString takePassword();
+    // Reads the password as Windows-1252 bytes and overwrites the edit with
+    // "xxxxxxxxxxxxxxx"; nothing when a character has no Windows-1252 form.
+    std::optional<SecureString> takePassword();
 
     QLineEdit* PasswordEdit = nullptr;
     QLabel* CaseLabel = nullptr;
@@ -35,6 +38,10 @@ class TPW2Form : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+
+  private:
+    void okPressed();
+    Interaction* ui_;
 };
 
 }  // namespace sarvel

@@ -203,7 +203,7 @@ TPW1Form* QtInteraction::pw1Form() {
 }
 
 TPW2Form* QtInteraction::pw2Form() {
-    if (!pw2_) pw2_ = new TPW2Form(mainWindow_);
+    if (!pw2_) pw2_ = new TPW2Form(mainWindow_, this);
     return pw2_;
 }
 
