@@ -158,9 +158,9 @@ std::optional<KeyForm> TCreateKey::readForm(std::string& error) const {
     form.expiry = CivilDate{KeyYear->value(), KeyMonth->currentIndex() + 1, KeyDay->value()};
     form.name = NameEdit->text().toStdString();
     form.email = EMailEdit->text().toStdString();
-    std::optional<SecureString> password = SecureText(PWEdit->text(), error);
+    auto password = SecureText(PWEdit->text(), error);
     if (!password) return std::nullopt;
-    std::optional<SecureString> confirmation = SecureText(ConfirmEdit->text(), error);
+    auto confirmation = SecureText(ConfirmEdit->text(), error);
     if (!confirmation) return std::nullopt;
     form.password = std::move(*password);
     form.confirmation = std::move(*confirmation);
@@ -170,7 +170,7 @@ std::optional<KeyForm> TCreateKey::readForm(std::string& error) const {
 void TCreateKey::CreateBtnClick() {
     KeyRequest request;
     std::string error;
-    std::optional<KeyForm> form = readForm(error);
+    auto form = readForm(error);
     if (!form) {
         ui_.message(Box::Error, error);
         return;
