@@ -29,6 +29,7 @@ expected=(
     share/mime/packages/sarvel.xml
     share/icons/hicolor/scalable/apps/org.sarvel.Sarvel3.svg
     share/man/man1/sarvel.1.gz share/man/man1/sarvel3.1.gz share/man/man1/qexmail.1.gz
+    share/bash-completion/completions/sarvel
 )
 for file in "${expected[@]}"; do
     [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
@@ -38,6 +39,11 @@ for program in sarvel sarvel3 qexmail; do
 done
 extra=$(cd "$usr/bin" && ls | grep -vxE 'sarvel|sarvel3|qexmail' || true)
 [ -z "$extra" ] || fail "unexpected files in /usr/bin: $extra"
+# The hot-key library sits in a library folder of our own, and the workbench finds it there.
+hook=$(find "$usr/lib" -path '*/sarvel/libqexhook.so' | head -n1)
+[ -n "$hook" ] || fail "libqexhook.so is not installed in a sarvel library folder"
+resolved=$(ldd "$usr/bin/sarvel3" | awk '/libqexhook/ {print $3}')
+[ "$resolved" = "$hook" ] || fail "the installed sarvel3 loads libqexhook from '$resolved'"
 stray=$(cd "$root" && find . -type f ! -path './usr/*')
 [ -z "$stray" ] || fail "installed outside /usr: $stray"
 
@@ -80,7 +86,7 @@ out=$(XDG_DATA_DIRS=$work XDG_DATA_HOME=$work/none update-mime-database "$mime" 
 cd "$work"
 printf 'inst4ll test pass\n' >pw
 printf 'installed layout\n' >note.txt
-"$usr/bin/sarvel" encrypt --sfx -a cascade -o get --password-file pw -q note.txt ||
+"$usr/bin/sarvel" encrypt --sfx -m cascade -o get --password-file pw -q note.txt ||
     fail "self-extracting output from the installed sarvel"
 mkdir out
 printf 'inst4ll test pass\n' | ./get -C out >/dev/null 2>&1 || fail "the self-extracting file"
