@@ -43,7 +43,8 @@ extra=$(cd "$usr/bin" && ls | grep -vxE 'sarvel|sarvel3|qexmail' || true)
 hook=$(find "$usr/lib" -path '*/sarvel/libqexhook.so' | head -n1)
 [ -n "$hook" ] || fail "libqexhook.so is not installed in a sarvel library folder"
 resolved=$(ldd "$usr/bin/sarvel3" | awk '/libqexhook/ {print $3}')
-[ "$resolved" = "$hook" ] || fail "the installed sarvel3 loads libqexhook from '$resolved'"
+[ -n "$resolved" ] && [ "$(realpath "$resolved")" = "$(realpath "$hook")" ] ||
+    fail "the installed sarvel3 loads libqexhook from '$resolved'"
 stray=$(cd "$root" && find . -type f ! -path './usr/*')
 [ -z "$stray" ] || fail "installed outside /usr: $stray"
 
