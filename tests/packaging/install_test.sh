@@ -36,6 +36,8 @@ for file in "${expected[@]}"; do
 done
 for program in sarvel sarvel3 qexmail; do
     [ -x "$usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
+    missing=$(ldd "$usr/bin/$program" | grep 'not found' || true)
+    [ -z "$missing" ] || fail "/usr/bin/$program: $missing"
 done
 extra=$(cd "$usr/bin" && ls | grep -vxE 'sarvel|sarvel3|qexmail' || true)
 [ -z "$extra" ] || fail "unexpected files in /usr/bin: $extra"
