@@ -57,12 +57,10 @@ void oursCipher(benchmark::State& state, Setup setup, Run run) {
 }
 
 void blowfishKey(CipherContext& c, const uint8_t* key) {
-    std::memcpy(c.BlowfishKey.data(), key, 20);
-    c.BlowfishSetKey(false);
+    c.BlowfishSetKey(std::span<const uint8_t, 20>(key, 20), false);
 }
 void castKey(CipherContext& c, const uint8_t* key) {
-    std::memcpy(c.CastKey.data(), key, 16);
-    c.CastSetKey();
+    c.CastSetKey(std::span<const uint8_t, 16>(key, 16));
 }
 
 void BlowfishCbcEncryptOurs(benchmark::State& state) {
@@ -113,8 +111,7 @@ void CastCbcDecryptOpenSsl(benchmark::State& state) {
 void Pc1Ours(benchmark::State& state) {
     Fixture f;
     Pc1State pc1;
-    std::memcpy(pc1.Pc1Key.data(), f.key, 10);
-    pc1.Pc1SetKey();
+    pc1.Pc1SetKey(std::span<const uint8_t, 10>(f.key, 10));
     for (auto _ : state) pc1.Pc1Crypt(kBuffer, f.data.data());
     finish(state, f.data);
 }

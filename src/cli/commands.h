@@ -26,6 +26,7 @@ int runWipe(const Arguments& arguments);
 int runKeys(const Arguments& arguments);
 int runSign(const Arguments& arguments);
 int runVerify(const Arguments& arguments);
+int runTrustees(const Arguments& arguments);
 
 // The bash completion script for these commands and their options.
 std::string BashCompletion(std::span<const Command> commands);

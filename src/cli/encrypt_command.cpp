@@ -26,6 +26,7 @@
 #include "container/split_file.h"
 #include "crypto/random.h"
 #include "platform/file_paths.h"
+#include "platform/scratch_folder.h"
 
 namespace sarvel::cli {
 namespace {
@@ -279,7 +280,7 @@ int runEncrypt(const Arguments& arguments) {
             return ui.end(kExitFailure);
         }
         // The name the armour's "Save this file as" line carries.
-        request.outputPath = scratch.file("MESSAGE.QEX");
+        request.outputPath = ScratchFile(scratch, "MESSAGE.QEX");
     }
     request.replaceOutput = choices.force || choices.toStandardOutput;
     if (request.source == EncryptSource::Editor && !readStandardInputLines(request.textLines)) {

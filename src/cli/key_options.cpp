@@ -1,11 +1,13 @@
 #include "cli/key_options.h"
 
+#include <algorithm>
+
 #include "keys/container_signing.h"
 #include "keys/key_ring.h"
 #include "keys/private_key_unlock.h"
 #include "keys/recipients.h"
 #include "keys/signature.h"
-#include "keys/trustee_policy.h"
+#include "keys/trustee_location.h"
 #include "keys/trustee_ring.h"
 #include "platform/file_paths.h"
 #include "platform/profile_file.h"
@@ -13,12 +15,13 @@
 namespace sarvel::cli {
 namespace {
 
-// Without a ring there is no key to open a public-key container with: say so, and how to
-// name one, instead of failing to open a ring without a name.
-class RingRequiredPrompt : public PrivateKeyPrompt {
+// The ring prompt with the command line's own reasons: without a ring there is no key to open
+// a public-key container with, and when the --trustee options run out before the file's
+// threshold is met, the user is told how many it needs.
+class CommandLinePrompt : public PrivateKeyPrompt {
   public:
-    explicit RingRequiredPrompt(std::unique_ptr<PrivateKeyPrompt> inner)
-        : inner_(std::move(inner)) {}
+    CommandLinePrompt(std::unique_ptr<PrivateKeyPrompt> inner, size_t trustees)
+        : inner_(std::move(inner)), trustees_(trustees) {}
     std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
                                            std::string_view sourceName, Interaction& ui) override {
         if (!inner_) {
@@ -26,12 +29,31 @@ class RingRequiredPrompt : public PrivateKeyPrompt {
                        "No key ring selected (use --ring RING or set a default key ring)");
             return std::nullopt;
         }
+        if (trustees_ > 0 && asked_++ == trustees_) {
+            const size_t needed = container.header.trusteeThreshold;
+            ui.message(Box::Error, "This file needs " + std::to_string(needed) +
+                                       " trustee keys and " + std::to_string(trustees_) +
+                                       (trustees_ == 1 ? " was" : " were") +
+                                       " given (--trustee LABEL, once per trustee)");
+            return std::nullopt;
+        }
         return inner_->choose(container, sourceName, ui);
     }
 
   private:
     std::unique_ptr<PrivateKeyPrompt> inner_;
+    size_t trustees_;
+    size_t asked_ = 0;
 };
+
+// The labels in the order given, each once.
+std::vector<std::string> withoutRepeats(const std::vector<std::string>& labels) {
+    std::vector<std::string> once;
+    for (const std::string& label : labels) {
+        if (std::find(once.begin(), once.end(), label) == once.end()) once.push_back(label);
+    }
+    return once;
+}
 
 }  // namespace
 
@@ -100,8 +122,8 @@ EncryptKeys::EncryptKeys() = default;
 EncryptKeys::~EncryptKeys() = default;
 
 bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, Interaction& ui) {
-    const std::string programDirectory = ProgramDirectory();
-    const TrusteePolicy policy = LoadTrusteePolicy(programDirectory).value_or(TrusteePolicy{});
+    const std::vector<std::string> trusteeFolders = TrusteeSearchFolders();
+    const TrusteePolicy policy = FindTrusteePolicy(trusteeFolders).policy;
     request.passwordEncryptionDisabled = policy.passwordEncryptionDisabled;
     const std::string ring = RingOption(options);
     const CivilDate today = Today();
@@ -130,7 +152,7 @@ bool EncryptKeys::prepare(const OptionParser& options, EncryptRequest& request, 
     }
     std::vector<KeyRecord> trustees;
     if (policy.threshold > 0) {
-        auto loaded = LoadTrusteeRing(programDirectory, policy.threshold, ui);
+        auto loaded = LoadTrusteeRing(TrusteeRingFolder(trusteeFolders), policy.threshold, ui);
         if (!loaded) return false;
         trustees = std::move(*loaded);
     }
@@ -145,12 +167,14 @@ DecryptKeys::~DecryptKeys() = default;
 
 void DecryptKeys::beforeOpen(const OptionParser& options, DecryptEngine& engine) {
     ring_ = RingOption(options);
-    const std::vector<std::string> trustees = options.values(Opt::Trustee);
+    // A trustee named twice gives one share: the repeat is dropped here rather than refused
+    // halfway through the run.
+    const std::vector<std::string> trustees = withoutRepeats(options.values(Opt::Trustee));
     // With trustees named, the own key of the recipient path does not apply.
     const std::string key = trustees.empty() ? KeyOption(options) : std::string();
     std::unique_ptr<PrivateKeyPrompt> ringPrompt;
     if (!ring_.empty()) ringPrompt = std::make_unique<RingKeyPrompt>(ring_, key, trustees);
-    prompt_ = std::make_unique<RingRequiredPrompt>(std::move(ringPrompt));
+    prompt_ = std::make_unique<CommandLinePrompt>(std::move(ringPrompt), trustees.size());
     unlocker_ = std::make_unique<PrivateKeyUnlocker>(*prompt_);
     engine.setUnlocker(unlocker_.get());
 }

@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"keys", "create, list, export, import and delete keys", runKeys, kKeysOptions},
     {"sign", "sign a document with a key", runSign, kSignOptions},
     {"verify", "verify a signature", runVerify, kVerifyOptions},
+    {"trustees", "show or change the trustee policy", runTrustees, kTrusteesOptions},
 };
 
 void printHelp(FILE* out) {

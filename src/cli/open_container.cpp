@@ -45,7 +45,7 @@ bool openContainer(DecryptEngine& engine, TerminalInteraction& ui, const std::st
     }
     if (path == "-") {
         const bool created = scratch.create();
-        request.path = scratch.file("standard input");
+        request.path = ScratchFile(scratch, "standard input");
         if (!created || !SaveStandardInput(request.path)) {
             ui.message(Box::Error,
                        std::string("Error reading standard input: ") + std::strerror(errno));

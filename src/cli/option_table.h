@@ -41,6 +41,9 @@ enum class Opt {
     Slack,
     SlackDrive,
     FreeSpace,
+    Threshold,
+    DisablePasswordEncryption,
+    AllowPasswordEncryption,
     Yes,
     No,
     PasswordFile,
@@ -92,6 +95,9 @@ inline constexpr OptionDefinition kOptionTable[] = {
     {Opt::Slack, 0, "slack", nullptr},
     {Opt::SlackDrive, 0, "slack-drive", nullptr},
     {Opt::FreeSpace, 0, "free-space", nullptr},
+    {Opt::Threshold, 0, "threshold", "N"},
+    {Opt::DisablePasswordEncryption, 0, "disable-password-encryption", nullptr},
+    {Opt::AllowPasswordEncryption, 0, "allow-password-encryption", nullptr},
     {Opt::Yes, 'y', "yes", nullptr},
     {Opt::No, 0, "no", nullptr},
     {Opt::PasswordFile, 0, "password-file", "F", "file"},
@@ -176,6 +182,10 @@ inline constexpr Opt kSignOptions[] = {
 inline constexpr Opt kVerifyOptions[] = {
     Opt::Document, Opt::Ring, Opt::Key, Opt::Yes, Opt::Quiet, Opt::Help,
 };
+inline constexpr Opt kTrusteesOptions[] = {
+    Opt::Threshold, Opt::DisablePasswordEncryption, Opt::AllowPasswordEncryption, Opt::Quiet,
+    Opt::Help,
+};
 inline constexpr Opt kStubOptions[] = {Opt::Directory, Opt::Overwrite, Opt::Help};
 
 static_assert(DistinctOptions(kEncryptOptions));
@@ -184,6 +194,7 @@ static_assert(DistinctOptions(kReadOptions));
 static_assert(DistinctOptions(kSplitOptions));
 static_assert(DistinctOptions(kWipeOptions));
 static_assert(DistinctOptions(kKeysOptions));
+static_assert(DistinctOptions(kTrusteesOptions));
 static_assert(DistinctOptions(kSignOptions));
 static_assert(DistinctOptions(kVerifyOptions));
 static_assert(DistinctOptions(kStubOptions));

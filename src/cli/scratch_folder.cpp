@@ -1,37 +1,13 @@
 #include "cli/scratch_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "cli/command_support.h"
 
 namespace sarvel::cli {
-
-bool ScratchFolder::create() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/sarvel-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    path_ = pattern;
-    return true;
-}
-
-ScratchFolder::~ScratchFolder() {
-    if (path_.empty()) return;
-    // Whatever the engine left there (a file, a temporary file of the atomic writer) goes.
-    if (DIR* folder = ::opendir(path_.c_str())) {
-        while (const dirent* entry = ::readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") ::unlink(file(name).c_str());
-        }
-        ::closedir(folder);
-    }
-    ::rmdir(path_.c_str());
-}
 
 namespace {
 

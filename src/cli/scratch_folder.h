@@ -1,28 +1,21 @@
 #pragma once
-// A private folder (mode 0700) for what passes through a pipe: a container built for
+// What passes through a pipe goes through a private scratch folder: a container built for
 // standard output (its binary headers are rewritten once the data is known, so it cannot be
 // written to the pipe directly), or a container read from standard input (opening one needs
-// to seek). Only ciphertext is ever put there; the folder goes with the object.
+// to seek). Only ciphertext is ever put there.
 
 #include <string>
 
+#include "platform/scratch_folder.h"
+
 namespace sarvel::cli {
 
-class ScratchFolder {
-  public:
-    ScratchFolder() = default;
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+using sarvel::ScratchFolder;
 
-    // Creates the folder under $TMPDIR (default /tmp); false when it cannot.
-    bool create();
-    // A path inside the folder.
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+// A path inside a scratch folder.
+inline std::string ScratchFile(const ScratchFolder& scratch, const std::string& name) {
+    return scratch.path() + "/" + name;
+}
 
 // Copies a file to standard output; false with errno set on a read or write error.
 bool CopyFileToStandardOutput(const std::string& path);

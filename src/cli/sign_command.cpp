@@ -121,12 +121,12 @@ int runSign(const Arguments& arguments) {
     } else {
         request.documentPath = document;
         request.signaturePath = output;
-        request.replaceSignature = options.has("force");
+        request.replaceSignature = options.has(Opt::Force);
     }
     PoolGenerator pool;
     const SignResult result = SignDocument(*key, request, pool.random(), ui);
     if (!result.signedOk) return ui.end(kExitFailure);
-    if (clear && !WriteLines(output, result.clearSigned, options.has("force"))) {
+    if (clear && !WriteLines(output, result.clearSigned, options.has(Opt::Force))) {
         ui.message(Box::Error, "Error creating " + output);
         return ui.end(kExitFailure);
     }

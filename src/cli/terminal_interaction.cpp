@@ -146,12 +146,15 @@ void TerminalInteraction::note(std::string_view text) {
 }
 
 Reply TerminalInteraction::message(Box box, std::string_view text, Buttons buttons) {
-    if (box == Box::Error) ++errors_;
-    if (box == Box::Warning) ++warnings_;
+    // Errors and warnings that end in OK count against the run; a question is not a fault.
+    const bool notice =
+        buttons == Buttons::Ok || (box == Box::Information && buttons == Buttons::OkCancel);
+    if (notice && box == Box::Error) ++errors_;
+    if (notice && box == Box::Warning) ++warnings_;
     if (answerer_) {
         if (std::optional<Reply> reply = answerer_(box, text, buttons)) return *reply;
     }
-    if (buttons == Buttons::Ok || (box == Box::Information && buttons == Buttons::OkCancel)) {
+    if (notice) {
         // A notice: the OK of an information box with Cancel only lets the run go on.
         if (box == Box::Error) {
             note(errorPrefix() + std::string(text));
@@ -168,7 +171,9 @@ Reply TerminalInteraction::message(Box box, std::string_view text, Buttons butto
         return options_.overwrite == OverwriteChoice::All ? Reply::All : Reply::No;
     }
     if (options_.assumeYes && buttons != Buttons::YesNoCancelAll) return affirmative(buttons);
-    if (options_.assumeNo && buttons != Buttons::YesNoCancelAll) return negative(buttons);
+    if (options_.assumeNo && buttons != Buttons::YesNoCancelAll) {
+        return buttons == Buttons::OkCancel ? Reply::Cancel : Reply::No;
+    }
     return ask(text, buttons);
 }
 

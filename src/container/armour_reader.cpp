@@ -167,6 +167,11 @@ bool ArmourReader::SkipToEntry(uint32_t nextEntryPosition) {
     return true;
 }
 
+bool ArmourReader::NextLineEnds() {
+    ResetLineBuffer();
+    return !failed_ && ReadLine() && std::string_view(line_, lineLength_) == kEndLine;
+}
+
 ArmourPosition ArmourReader::Position() const {
     ArmourPosition position;
     position.line = lineNumber_;

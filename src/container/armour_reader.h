@@ -71,6 +71,8 @@ class ArmourReader {
     // position, switching pieces at "End QEX". Resets the line buffer. Returns false after
     // an error; a position behind the current line is an unexpected end of the text.
     bool SkipToEntry(uint32_t nextEntryPosition);
+    // Whether the next line is the closing "End QEX" line (it is consumed).
+    bool NextLineEnds();
 
     // The position of the next line to be read. Meaningful at a section boundary (after
     // ResetLineBuffer), which is where entries start.

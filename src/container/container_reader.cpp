@@ -49,6 +49,7 @@ class BinarySource : public ByteSource {
         return true;
     }
     bool skipTo(uint32_t nextEntry) override { return seek(EntryStart{nextEntry, {}}); }
+    bool moreAfter(uint32_t nextEntry) override { return nextEntry < size_; }
     bool hasBytes(uint64_t length) const override {
         return position_ <= size_ && size_ - position_ >= length;
     }
@@ -91,6 +92,9 @@ class ArmourSource : public ByteSource {
     EntryStart position() const override { return EntryStart{0, reader_->Position()}; }
     bool seek(const EntryStart& start) override { return reader_->Seek(start.armour); }
     bool skipTo(uint32_t nextEntry) override { return reader_->SkipToEntry(nextEntry); }
+    bool moreAfter(uint32_t nextEntry) override {
+        return reader_->SkipToEntry(nextEntry) && !reader_->NextLineEnds();
+    }
     bool hasBytes(uint64_t) const override { return !reader_->Failed(); }
     std::string currentName() const override {
         return reader_->PieceName().empty() ? std::string() : FileNameOf(reader_->PieceName());
@@ -228,6 +232,9 @@ bool ContainerReader::readPrologue() {
                           " trustees; a QEX file holds at most 10.");
         }
     }
+    if (files == 0) {
+        return refuse(sourceName_ + " declares no files; it is not a valid QEX file.");
+    }
     if (files > kMaxEntries) {
         return refuse(sourceName_ + " declares " + std::to_string(files) +
                       " files; a QEX file holds at most 1000.");
@@ -348,6 +355,13 @@ bool ContainerReader::listEntries(std::vector<ListedEntry>& entries) {
         if (i + 1 < count && !source_->skipTo(header.nextEntry)) {
             source_.reset();
             return false;
+        }
+        // The last declared entry must end the container: anything after it means the count
+        // was changed and entries would silently go missing.
+        if (i + 1 == count && source_->moreAfter(header.nextEntry)) {
+            return refuse(sourceName_ + " is damaged: it holds more than the " +
+                          std::to_string(count) + (count == 1 ? " file" : " files") +
+                          " it declares.");
         }
     }
     source_.reset();

@@ -37,6 +37,11 @@ class ByteSource {
     virtual EntryStart position() const = 0;
     virtual bool seek(const EntryStart& start) = 0;
     virtual bool skipTo(uint32_t nextEntry) = 0;
+    // Whether the container holds more after the last entry's next-entry position than its
+    // end (binary: bytes after it; armour: lines before the "End QEX" line). A container that
+    // ends early is not "more": that shows, as before, when the entry is decrypted. Moves the
+    // read position.
+    virtual bool moreAfter(uint32_t nextEntry) = 0;
     // Binary: whether length more bytes exist from the current position. Armour: true (the
     // reader reports a short text itself).
     virtual bool hasBytes(uint64_t length) const = 0;

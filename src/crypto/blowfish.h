@@ -34,8 +34,10 @@ struct BlowfishSBoxes {
     uint32_t s3(uint64_t i) const { return base[768 + i]; }
 };
 
-#define SARVEL_BF_F(s, x) \
-    ((((s).s0((x) >> 24) + (s).s1(((x) >> 16) & 0xFF)) ^ (s).s2(SecondByte(x))) + (s).s3((x)&0xFF))
+// The round function F: the four bytes of x, high to low, index S0..S3.
+[[gnu::always_inline]] inline uint32_t BlowfishF(const BlowfishSBoxes& s, uint32_t x) {
+    return ((s.s0(x >> 24) + s.s1((x >> 16) & 0xFF)) ^ s.s2(SecondByte(x))) + s.s3(x & 0xFF);
+}
 
 namespace blowfish_detail {
 
@@ -56,7 +58,7 @@ template <bool Bmi2>
 #if defined(__x86_64__) && defined(__GNUC__)
     if constexpr (Bmi2) return FBmi2(s, x);
 #endif
-    return SARVEL_BF_F(s, x);
+    return BlowfishF(s, x);
 }
 
 }  // namespace blowfish_detail
@@ -94,8 +96,8 @@ template <bool Bmi2 = false>
     uint32_t r = right;
 #pragma GCC unroll 8
     for (int i = 16; i > 0; i -= 2) {
-        r = (r ^ p[i]) ^ SARVEL_BF_F(s, l);
-        l = (l ^ p[i - 1]) ^ SARVEL_BF_F(s, r);
+        r = (r ^ p[i]) ^ BlowfishF(s, l);
+        l = (l ^ p[i - 1]) ^ BlowfishF(s, r);
     }
     left = r ^ p[0];
     right = l;
@@ -111,15 +113,15 @@ template <bool Bmi2 = false>
 #pragma GCC unroll 8
     for (int i = 16; i > 0; i -= 2) {
         const uint32_t pa = p[i];
-        r0 = (r0 ^ pa) ^ SARVEL_BF_F(s, l0);
-        r1 = (r1 ^ pa) ^ SARVEL_BF_F(s, l1);
-        r2 = (r2 ^ pa) ^ SARVEL_BF_F(s, l2);
-        r3 = (r3 ^ pa) ^ SARVEL_BF_F(s, l3);
+        r0 = (r0 ^ pa) ^ BlowfishF(s, l0);
+        r1 = (r1 ^ pa) ^ BlowfishF(s, l1);
+        r2 = (r2 ^ pa) ^ BlowfishF(s, l2);
+        r3 = (r3 ^ pa) ^ BlowfishF(s, l3);
         const uint32_t pb = p[i - 1];
-        l0 = (l0 ^ pb) ^ SARVEL_BF_F(s, r0);
-        l1 = (l1 ^ pb) ^ SARVEL_BF_F(s, r1);
-        l2 = (l2 ^ pb) ^ SARVEL_BF_F(s, r2);
-        l3 = (l3 ^ pb) ^ SARVEL_BF_F(s, r3);
+        l0 = (l0 ^ pb) ^ BlowfishF(s, r0);
+        l1 = (l1 ^ pb) ^ BlowfishF(s, r1);
+        l2 = (l2 ^ pb) ^ BlowfishF(s, r2);
+        l3 = (l3 ^ pb) ^ BlowfishF(s, r3);
     }
     left[0] = r0 ^ p[0];
     left[1] = r1 ^ p[0];
@@ -130,7 +132,5 @@ template <bool Bmi2 = false>
     right[2] = l2;
     right[3] = l3;
 }
-
-#undef SARVEL_BF_F
 
 }  // namespace sarvel

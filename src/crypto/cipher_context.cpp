@@ -135,46 +135,41 @@ void decryptCbc(uint32_t chain[2], size_t length, uint8_t* buffer, Decipher deci
 
 }  // namespace
 
-CipherContext::CipherContext() : tables_(new Tables{}) {}
+CipherContext::CipherContext() : tables_(MakeSecureBox<Tables>()) {}
 
 CipherContext::~CipherContext() {
-    secureZero(tables_, sizeof(Tables));
-    delete tables_;
-    secureZero(BlowfishKey.data(), BlowfishKey.size());
-    secureZero(CastKey.data(), CastKey.size());
-    secureZero(ChainRegister, sizeof(ChainRegister));
+    secureZero(chain_, sizeof(chain_));
 }
 
-void CipherContext::BlowfishSetKey(bool legacy) {
-    BlowfishKeySetup(tables_->blowfish, BlowfishKey.data(), legacy);
+void CipherContext::BlowfishSetKey(std::span<const uint8_t, 20> key, bool legacy) {
+    BlowfishKeySetup(tables_->blowfish, key.data(), legacy);
 }
 
-void CipherContext::CastSetKey() {
-    Cast128KeySetup(tables_->cast, CastKey.data());
+void CipherContext::CastSetKey(std::span<const uint8_t, 16> key) {
+    Cast128KeySetup(tables_->cast, key.data());
 }
 
-void CipherContext::CascadeSetKey() {
-    Sha1Digest digest = Sha1Of(BlowfishKey.data(), BlowfishKey.size());
-    std::memcpy(CastKey.data(), digest.data(), CastKey.size());
+void CipherContext::CascadeSetKey(std::span<const uint8_t, 20> key) {
+    Sha1Digest digest = Sha1Of(key.data(), key.size());
+    BlowfishSetKey(key, false);
+    CastSetKey(std::span<const uint8_t, 16>(digest.data(), 16));
     secureZero(digest.data(), digest.size());
-    BlowfishSetKey(false);
-    CastSetKey();
 }
 
 void CipherContext::SetChain(const uint8_t iv[8]) {
-    ChainRegister[0] = LittleEndianHalves::load(iv);
-    ChainRegister[1] = LittleEndianHalves::load(iv + 4);
+    chain_[0] = LittleEndianHalves::load(iv);
+    chain_[1] = LittleEndianHalves::load(iv + 4);
 }
 
 void CipherContext::BlowfishEncryptCbc(bool legacy, size_t length, uint8_t* buffer) {
     const BlowfishSchedule& k = tables_->blowfish;
     const bool bmi2 = useBmi2Rounds();
     if (legacy) {
-        bmi2 ? blowfishEncryptCbc<LittleEndianHalves, true>(k, ChainRegister, length, buffer)
-             : blowfishEncryptCbc<LittleEndianHalves, false>(k, ChainRegister, length, buffer);
+        bmi2 ? blowfishEncryptCbc<LittleEndianHalves, true>(k, chain_, length, buffer)
+             : blowfishEncryptCbc<LittleEndianHalves, false>(k, chain_, length, buffer);
     } else {
-        bmi2 ? blowfishEncryptCbc<BigEndianHalves, true>(k, ChainRegister, length, buffer)
-             : blowfishEncryptCbc<BigEndianHalves, false>(k, ChainRegister, length, buffer);
+        bmi2 ? blowfishEncryptCbc<BigEndianHalves, true>(k, chain_, length, buffer)
+             : blowfishEncryptCbc<BigEndianHalves, false>(k, chain_, length, buffer);
     }
 }
 
@@ -183,20 +178,20 @@ void CipherContext::BlowfishDecryptCbc(bool legacy, size_t length, uint8_t* buff
     auto decipher = [&k](uint32_t& l, uint32_t& r) { BlowfishDecryptBlock(k, l, r); };
     auto decipher4 = [&k](uint32_t* l, uint32_t* r) { BlowfishDecrypt4(k, l, r); };
     if (legacy) {
-        decryptCbc<LittleEndianHalves>(ChainRegister, length, buffer, decipher, decipher4);
+        decryptCbc<LittleEndianHalves>(chain_, length, buffer, decipher, decipher4);
     } else {
-        decryptCbc<BigEndianHalves>(ChainRegister, length, buffer, decipher, decipher4);
+        decryptCbc<BigEndianHalves>(chain_, length, buffer, decipher, decipher4);
     }
 }
 
 void CipherContext::CastEncryptCbc(size_t length, uint8_t* buffer) {
     const Cast128Schedule& k = tables_->cast;
     if (useBmi2Rounds()) {
-        encryptCbc<BigEndianHalves>(ChainRegister, length, buffer, [&k](uint32_t& l, uint32_t& r) {
+        encryptCbc<BigEndianHalves>(chain_, length, buffer, [&k](uint32_t& l, uint32_t& r) {
             Cast128EncryptBlock<CastBmi2Layout>(k, l, r);
         });
     } else {
-        encryptCbc<BigEndianHalves>(ChainRegister, length, buffer, [&k](uint32_t& l, uint32_t& r) {
+        encryptCbc<BigEndianHalves>(chain_, length, buffer, [&k](uint32_t& l, uint32_t& r) {
             Cast128EncryptBlock(k, l, r);
         });
     }
@@ -205,8 +200,7 @@ void CipherContext::CastEncryptCbc(size_t length, uint8_t* buffer) {
 void CipherContext::CastDecryptCbc(size_t length, uint8_t* buffer) {
     const Cast128Schedule& k = tables_->cast;
     decryptCbc<BigEndianHalves>(
-        ChainRegister, length, buffer,
-        [&k](uint32_t& l, uint32_t& r) { Cast128DecryptBlock(k, l, r); },
+        chain_, length, buffer, [&k](uint32_t& l, uint32_t& r) { Cast128DecryptBlock(k, l, r); },
         [&k](uint32_t* l, uint32_t* r) { Cast128Decrypt4(k, l, r); });
 }
 
@@ -214,18 +208,17 @@ void CipherContext::CastDecryptCbc(size_t length, uint8_t* buffer) {
 void CipherContext::CascadeEncryptCbc(size_t length, uint8_t* buffer) {
     const BlowfishSchedule& bf = tables_->blowfish;
     const Cast128Schedule& cast = tables_->cast;
-    encryptCbc<BigEndianHalves>(ChainRegister, length, buffer,
-                                [&bf, &cast](uint32_t& l, uint32_t& r) {
-                                    BlowfishEncryptBlock(bf, l, r);
-                                    Cast128EncryptBlock(cast, l, r);
-                                });
+    encryptCbc<BigEndianHalves>(chain_, length, buffer, [&bf, &cast](uint32_t& l, uint32_t& r) {
+        BlowfishEncryptBlock(bf, l, r);
+        Cast128EncryptBlock(cast, l, r);
+    });
 }
 
 void CipherContext::CascadeDecryptCbc(size_t length, uint8_t* buffer) {
     const BlowfishSchedule& bf = tables_->blowfish;
     const Cast128Schedule& cast = tables_->cast;
     decryptCbc<BigEndianHalves>(
-        ChainRegister, length, buffer,
+        chain_, length, buffer,
         [&bf, &cast](uint32_t& l, uint32_t& r) {
             Cast128DecryptBlock(cast, l, r);
             BlowfishDecryptBlock(bf, l, r);

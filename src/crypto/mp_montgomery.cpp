@@ -247,13 +247,13 @@ u64 negInverse(u64 m0) {
 
 }  // namespace
 
-bool MontgomeryModulus::init(const uint32_t* modulus, size_t n, MontgomeryKernels kernels) {
-    n = std::min(n, 2 * kMontMaxWords);
-    limbs32_ = MpSignificantLimbs(modulus, n);
+bool MontgomeryModulus::init(std::span<const uint32_t> modulus, MontgomeryKernels kernels) {
+    const size_t n = std::min(modulus.size(), 2 * kMontMaxWords);
+    limbs32_ = MpSignificantLimbs(modulus.data(), n);
     if (limbs32_ == 0 || (modulus[0] & 1) == 0) return false;
     words_ = (limbs32_ + 1) / 2;
     std::fill(std::begin(m32_), std::end(m32_), 0u);
-    std::copy(modulus, modulus + limbs32_, m32_);
+    std::copy(modulus.begin(), modulus.begin() + static_cast<std::ptrdiff_t>(limbs32_), m32_);
     for (size_t i = 0; i < words_; ++i) m_[i] = u64{m32_[2 * i]} | (u64{m32_[2 * i + 1]} << 32);
     n0_ = negInverse(m_[0]);
     const Kernels chosen = kernelsForWords(words_, kernels);
@@ -262,38 +262,38 @@ bool MontgomeryModulus::init(const uint32_t* modulus, size_t n, MontgomeryKernel
     return true;
 }
 
-void MontgomeryModulus::twice(uint64_t* r, const uint64_t* a) const {
+void MontgomeryModulus::twice(MontWords r, ConstMontWords a) const {
     u64 shifted[kMontMaxWords];
     u64 out = 0;
     for (size_t i = 0; i < words_; ++i) {
         shifted[i] = (a[i] << 1) | out;
         out = a[i] >> 63;
     }
-    finalSubtract(r, shifted, out, m_, words_);
+    finalSubtract(r.data(), shifted, out, m_, words_);
 }
 
-void MontgomeryModulus::toMontgomery(uint64_t* r, const uint32_t* x, size_t n) const {
+void MontgomeryModulus::toMontgomery(MontWords r, std::span<const uint32_t> x) const {
     // x·R has x in the 32-bit limbs from 2·words up; one long division leaves x·R mod m.
     uint32_t buffer[kMpWideLimbs] = {};
     const size_t low = 2 * words_;
-    n = std::min(n, kMpWideLimbs - low);
-    std::copy(x, x + n, buffer + low);
+    const size_t n = std::min(x.size(), kMpWideLimbs - low);
+    std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), buffer + low);
     MpMod(buffer, m32_, low + n, limbs32_);
     for (size_t i = 0; i < words_; ++i) r[i] = u64{buffer[2 * i]} | (u64{buffer[2 * i + 1]} << 32);
     secureZero(buffer, sizeof buffer);
 }
 
-void MontgomeryModulus::one(uint64_t* r) const {
-    const uint32_t unit = 1;
-    toMontgomery(r, &unit, 1);
+void MontgomeryModulus::one(MontWords r) const {
+    const uint32_t unit[1] = {1};
+    toMontgomery(r, unit);
 }
 
-void MontgomeryModulus::fromMontgomery(uint32_t* out, size_t n, const uint64_t* a) const {
+void MontgomeryModulus::fromMontgomery(std::span<uint32_t> out, ConstMontWords a) const {
     u64 unit[kMontMaxWords] = {1};
     u64 plain[kMontMaxWords];
     mul(plain, a, unit);
-    std::fill(out, out + n, 0u);
-    for (size_t i = 0; i < 2 * words_ && i < n; ++i) {
+    std::fill(out.begin(), out.end(), 0u);
+    for (size_t i = 0; i < 2 * words_ && i < out.size(); ++i) {
         out[i] = static_cast<uint32_t>(plain[i / 2] >> (32 * (i % 2)));
     }
     secureZero(plain, sizeof plain);

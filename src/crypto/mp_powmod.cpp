@@ -81,7 +81,7 @@ bool powMontgomery(MpNumber& result, const MpNumber& base, const uint32_t* e, si
     const size_t w = windowBits(bits);
     const size_t words = mont.words();
     ws.tableUsed = size_t{1} << (w - 1);
-    mont.toMontgomery(ws.table[0], base.data(), n);
+    mont.toMontgomery(ws.table[0], std::span(base.data(), n));
     if (w > 1) {
         mont.square(ws.square, ws.table[0]);
         for (size_t i = 1; i < (size_t{1} << (w - 1)); ++i) {
@@ -114,7 +114,7 @@ bool powMontgomery(MpNumber& result, const MpNumber& base, const uint32_t* e, si
         next = low;
     }
     result.fill(0);
-    mont.fromMontgomery(result.data(), n, ws.acc);
+    mont.fromMontgomery(std::span(result.data(), n), ws.acc);
     return going;
 }
 
@@ -130,7 +130,7 @@ bool pow2Montgomery(MpNumber& result, const uint32_t* e, size_t bits, size_t n,
         going = steps.step();
     }
     result.fill(0);
-    mont.fromMontgomery(result.data(), n, ws.acc);
+    mont.fromMontgomery(std::span(result.data(), n), ws.acc);
     return going;
 }
 
@@ -179,7 +179,7 @@ bool powMod(MpNumber& result, const MpNumber* base, const MpNumber& exponent, si
     }
     BitSteps steps(context, bits - 1);
     MontgomeryModulus mont;
-    if (mont.init(modulus.data(), n)) {
+    if (mont.init(std::span(modulus.data(), n))) {
         return base == nullptr
                    ? pow2Montgomery(result, exponent.data(), bits, n, mont, steps)
                    : powMontgomery(result, *base, exponent.data(), bits, n, mont, steps);

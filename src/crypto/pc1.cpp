@@ -5,18 +5,17 @@
 namespace sarvel {
 
 Pc1State::~Pc1State() {
-    secureZero(Pc1Key.data(), Pc1Key.size());
     secureZero(s_, sizeof(s_));
     i_ = 0;
     j_ = 0;
 }
 
-void Pc1State::Pc1SetKey() {
+void Pc1State::Pc1SetKey(std::span<const uint8_t, 10> key) {
     for (uint32_t n = 0; n < 256; ++n) s_[n] = n;
     uint32_t j = 0;
     for (uint32_t n = 0; n < 256; ++n) {
         const uint32_t sn = s_[n];
-        j = (j + sn + Pc1Key[n % 10]) & 0xFF;
+        j = (j + sn + key[n % 10]) & 0xFF;
         s_[n] = s_[j];
         s_[j] = sn;
     }

@@ -4,16 +4,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace sarvel {
 
 class Pc1State {
   public:
-    // Bytes 0..4 are the public half, 5..9 the secret half.
-    std::array<uint8_t, 10> Pc1Key{};
-
     ~Pc1State();
-    void Pc1SetKey();
+    // Stirs the permutation with the key: bytes 0..4 are the public half, 5..9 the secret
+    // half. Only the permutation is kept.
+    void Pc1SetKey(std::span<const uint8_t, 10> key);
     uint8_t Pc1NextByte();
     // XORs the next length keystream bytes into buffer.
     void Pc1Crypt(size_t length, uint8_t* buffer);

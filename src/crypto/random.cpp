@@ -51,8 +51,7 @@ void PoolRandom::Seed() {
     for (auto& byte : pool) byte = general_.Byte();
     collector_.CollectEntropy(pool);
     Sha1Digest digest = Sha1Of(pool.data(), pool.size());
-    for (size_t n = 0; n < state_.Pc1Key.size(); ++n) state_.Pc1Key[n] = digest[n];
-    state_.Pc1SetKey();
+    state_.Pc1SetKey(std::span<const uint8_t, 10>(digest.data(), 10));
     seeded_ = true;
     secureZero(pool.data(), pool.size());
     secureZero(digest.data(), digest.size());

@@ -1,6 +1,7 @@
 #include "crypto/stream_cipher.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "platform/secure_memory.h"
@@ -46,43 +47,42 @@ void StreamCipher::SetPasswordKey(Algorithm algorithm, const Sha1Digest& digest,
             std::memcpy(pc1Secret_, digest.data(), sizeof(pc1Secret_));
             break;
         case Algorithm::Cast:
-            std::memcpy(context_.CastKey.data(), digest.data(), context_.CastKey.size());
-            context_.CastSetKey();
+            context_.CastSetKey(std::span<const uint8_t, 16>(digest.data(), 16));
             break;
         case Algorithm::Blowfish:
-        case Algorithm::Cascade:
+        case Algorithm::Cascade: {
             // Word j of the key is chaining word Hj of the digest: the digest area holds the
             // words back to front, each little-endian.
+            SecureBytes<20> key;
             for (size_t j = 0; j < 5; ++j) {
-                std::memcpy(context_.BlowfishKey.data() + 4 * j, digest.data() + 16 - 4 * j, 4);
+                std::memcpy(key.data() + 4 * j, digest.data() + 16 - 4 * j, 4);
             }
             if (algorithm == Algorithm::Blowfish) {
-                context_.BlowfishSetKey(legacy_);
+                context_.BlowfishSetKey(key.bytes, legacy_);
             } else {
-                context_.CascadeSetKey();
+                context_.CascadeSetKey(key.bytes);
             }
             break;
+        }
     }
 }
 
 void StreamCipher::SetSessionKey(Algorithm algorithm, const uint8_t sessionKey[20]) {
     algorithm_ = algorithm;
     legacy_ = false;
+    const std::span<const uint8_t, 20> key(sessionKey, 20);
     switch (algorithm) {
         case Algorithm::Pc1:
             std::memcpy(pc1Secret_, sessionKey, sizeof(pc1Secret_));
             break;
         case Algorithm::Cast:
-            std::memcpy(context_.CastKey.data(), sessionKey, context_.CastKey.size());
-            context_.CastSetKey();
+            context_.CastSetKey(key.first<16>());
             break;
         case Algorithm::Blowfish:
-            std::memcpy(context_.BlowfishKey.data(), sessionKey, context_.BlowfishKey.size());
-            context_.BlowfishSetKey(false);
+            context_.BlowfishSetKey(key, false);
             break;
         case Algorithm::Cascade:
-            std::memcpy(context_.BlowfishKey.data(), sessionKey, context_.BlowfishKey.size());
-            context_.CascadeSetKey();
+            context_.CascadeSetKey(key);
             break;
     }
 }
@@ -107,15 +107,18 @@ uint16_t StreamCipher::KeyCheck(const uint8_t checkIv[8]) {
 
 void StreamCipher::StartStream(const uint8_t iv[8]) {
     if (algorithm_ == Algorithm::Pc1) {
-        std::memcpy(pc1_.Pc1Key.data(), iv, 5);
-        std::memcpy(pc1_.Pc1Key.data() + 5, pc1Secret_, 5);
-        pc1_.Pc1SetKey();
+        SecureBytes<10> key;
+        std::memcpy(key.data(), iv, 5);
+        std::memcpy(key.data() + 5, pc1Secret_, 5);
+        pc1_.Pc1SetKey(key.bytes);
     } else {
         context_.SetChain(iv);
     }
 }
 
 void StreamCipher::Encrypt(uint8_t* buffer, size_t length) {
+    // A block cipher would leave a 1..7 byte tail in the clear.
+    assert(algorithm_ == Algorithm::Pc1 || length % 8 == 0);
     switch (algorithm_) {
         case Algorithm::Pc1:
             pc1_.Pc1Crypt(length, buffer);

@@ -35,9 +35,11 @@ class StreamCipher {
     // Starts an independent stream from its 8 stored bytes (chaining register, or the public
     // half of a new PC1 key).
     void StartStream(const uint8_t iv[8]);
-    // Enciphers or deciphers in place, continuing the stream. For the block ciphers length
-    // should be a multiple of 8; a 1..7 byte tail is left untouched.
+    // Enciphers in place, continuing the stream. For the block ciphers length must be a
+    // multiple of 8 (callers pad first): nothing may stay in the clear.
     void Encrypt(uint8_t* buffer, size_t length);
+    // Deciphers in place, continuing the stream. For the block ciphers a 1..7 byte tail (only
+    // a damaged or hostile file has one) is left as it was.
     void Decrypt(uint8_t* buffer, size_t length);
 
     Algorithm algorithm() const { return algorithm_; }

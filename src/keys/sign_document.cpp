@@ -220,6 +220,7 @@ SignResult SignText(const KeyRecord& key, const SignRequest& request, SecretNumb
     if (!values) return result;
     result.clearSigned = ClearSignedText(lines, KeyLabel(key), *values);
     result.signedOk = true;
+    if (request.deliverText) request.deliverText(result.clearSigned);
     ui.message(Box::Information, "The " + sourceName + " has been signed.");
     return result;
 }
@@ -262,6 +263,11 @@ SignResult SignDocument(const KeyRecord& key, const SignRequest& request, Random
                         Interaction& ui) {
     SecretNumber x;
     if (!CheckKeyPassword(key, request.today, ui, x)) return {};
+    if (request.source == SignSource::File && request.chooseFiles) {
+        SignRequest chosen = request;
+        if (!chosen.chooseFiles(chosen.documentPath, chosen.signaturePath)) return {};
+        return SignFile(key, chosen, x, random, ui);
+    }
     return request.source == SignSource::File ? SignFile(key, request, x, random, ui)
                                               : SignText(key, request, x, random, ui);
 }
@@ -276,8 +282,14 @@ VerifyOutcome VerifyDocument(const KeyRecord& key, const VerifyRequest& request,
                                                                     : "Clipboard";
     std::vector<std::string> lines;
     if (request.source == SignSource::File) {
-        sourceName = FileNameOf(request.signaturePath);
-        auto read = ReadTextLines(request.signaturePath);
+        std::string path = request.signaturePath;
+        if (request.chooseSignatureFile) {
+            auto chosen = request.chooseSignatureFile();
+            if (!chosen) return VerifyOutcome::Stopped;
+            path = *chosen;
+        }
+        sourceName = FileNameOf(path);
+        auto read = ReadTextLines(path);
         if (!read) {
             ui.message(Box::Error, "Error opening " + sourceName);
             return VerifyOutcome::Stopped;

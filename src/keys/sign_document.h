@@ -18,11 +18,16 @@ enum class SignSource { File = 0, Editor = 1, Clipboard = 2 };
 
 struct SignRequest {
     SignSource source = SignSource::File;
-    std::string documentPath;            // File: the document
-    std::string signaturePath;           // File: the signature file to write
-    bool replaceSignature = true;        // false: never replace an existing file of that name
+    std::string documentPath;      // File: the document
+    std::string signaturePath;     // File: the signature file to write
+    bool replaceSignature = true;  // false: never replace an existing file of that name
+    // File: when set, asked once the password is proved for the document and the signature
+    // file (the workbench's two file dialogs); false stops without a message.
+    std::function<bool(std::string& documentPath, std::string& signaturePath)> chooseFiles;
     std::vector<std::string> textLines;  // Editor / Clipboard: the text
     bool clipboardHasText = true;
+    // Editor / Clipboard: when set, receives the clear-signed text before the result message.
+    std::function<void(const std::vector<std::string>&)> deliverText;
     std::string sourceName;  // Editor / Clipboard: a name other than "Editor" / "Clipboard"
     CivilDate today;
 };
@@ -40,7 +45,10 @@ SignResult SignDocument(const KeyRecord& key, const SignRequest& request, Random
 
 struct VerifyRequest {
     SignSource source = SignSource::File;
-    std::string signaturePath;           // File: a signature file or a clear-signed text file
+    std::string signaturePath;  // File: a signature file or a clear-signed text file
+    // File: when set, names the signature file once the key has been looked at (the
+    // workbench's file dialog); nothing stops without a message.
+    std::function<std::optional<std::string>()> chooseSignatureFile;
     std::vector<std::string> textLines;  // Editor / Clipboard
     std::string sourceName;              // Editor / Clipboard: another name for messages
     // A stand-alone signature: after the user's OK, names the signed document; nothing when

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace sarvel {
@@ -48,5 +50,23 @@ struct SecureBytes {
     uint8_t& operator[](size_t i) { return bytes[i]; }
     const uint8_t& operator[](size_t i) const { return bytes[i]; }
 };
+
+// Key schedules and other secret records on the heap: zeroed before their memory is freed.
+template <typename T>
+struct WipingDelete {
+    void operator()(T* p) const noexcept {
+        static_assert(std::is_trivially_destructible_v<T>, "only plain records are wiped here");
+        secureZero(p, sizeof(T));
+        delete p;
+    }
+};
+template <typename T>
+using SecureBox = std::unique_ptr<T, WipingDelete<T>>;
+
+// A zero-initialised T in a SecureBox.
+template <typename T>
+SecureBox<T> MakeSecureBox() {
+    return SecureBox<T>(new T{});
+}
 
 }  // namespace sarvel

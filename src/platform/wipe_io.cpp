@@ -100,6 +100,10 @@ bool WipeFileHandle::Truncate(uint64_t length) {
     return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
 }
 
+bool WipeFileHandle::Refresh() {
+    return fd_ >= 0 && ::fstat(fd_, &status_) == 0;
+}
+
 bool WipeFileHandle::RestoreStamp() {
     const struct timespec times[2] = {{0, UTIME_OMIT}, status_.st_mtim};
     return ::futimens(fd_, times) == 0;

@@ -42,6 +42,8 @@ class WipeFileHandle {
     // Writes length bytes at offset; returns how many were written (fewer on failure, with
     // errno telling why).
     size_t WriteAt(uint64_t offset, const uint8_t* data, size_t length);
+    // Takes size, time and mode again (after a lease made them stable).
+    bool Refresh();
     bool Sync();
     bool Truncate(uint64_t length);
     // Puts back the modification time and the mode bits found at Open.

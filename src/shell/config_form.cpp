@@ -164,10 +164,7 @@ void TConfigForm::storeToOptions() {
 }
 
 void TConfigForm::SelectClick() {
-    if (keySelector_ == nullptr) {
-        ui_.message(Box::Information, "Selecting a key is not available yet.", Buttons::Ok);
-        return;
-    }
+    if (keySelector_ == nullptr) return;
     const auto choice =
         keySelector_->SelectKey(this, "Select default public key", KRPanel->text().toStdString(),
                                 KIDPanel->text().toStdString());
@@ -190,10 +187,7 @@ void TConfigForm::BrowseClick() {
 }
 
 void TConfigForm::TrusteesClick() {
-    if (trusteeEditor_ == nullptr) {
-        ui_.message(Box::Information, "Trustees are not available yet.", Buttons::Ok);
-        return;
-    }
+    if (trusteeEditor_ == nullptr) return;
     trusteeEditor_->EditTrustees(this);
 }
 

@@ -12,12 +12,12 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "shell/file_dialogs.h"
 #include "shell/options.h"
@@ -373,11 +373,13 @@ bool EditorPage::loadFile(const QString& path) {
 }
 
 bool EditorPage::saveFile(const QString& path) {
-    // The old file stays whole until the new text is complete.
-    QSaveFile file(path);
+    // The old file stays whole until the new text is complete; a link is saved through.
     QString text = Editor1->toPlainText();
     if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    const QByteArray bytes = text.toUtf8();
+    if (!WriteFileAtomically(
+            path.toStdString(),
+            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
         ui_.message(Box::Error, "Error writing " + path.toStdString(), Buttons::Ok);
         return false;
     }

@@ -17,6 +17,9 @@ KeysPage::KeysPage(QWidget* parent) : QWidget(parent) {
     KeyLabel = new QLabel("No key ring selected", this);
     KeyLabel->setObjectName("KeyLabel");
     KeyListBox = MakeListBox(this, "KeyListBox", true);
+    // Long owner texts scroll sideways rather than being cut short.
+    KeyListBox->setUniformItemSizes(false);
+    KeyListBox->setTextElideMode(Qt::ElideNone);
     KeyLabel->setBuddy(KeyListBox);
 
     KeyRingPanel = new QGroupBox("Key ring", this);

@@ -9,6 +9,7 @@
 #include "container/gui/qt_interaction.h"
 #include "crypto/gui/rng_dialog.h"
 #include "crypto/random.h"
+#include "keys/trustee_location.h"
 #include "platform/process_setup.h"
 #include "shell/command_line.h"
 #include "shell/crypto_pages.h"
@@ -17,6 +18,8 @@
 #include "shell/hot_key.h"
 #include "shell/hot_key_service.h"
 #include "shell/instance_channel.h"
+#include "shell/key_dialogs.h"
+#include "shell/keys_controller.h"
 #include "shell/main_window.h"
 #include "shell/options_store.h"
 #include "shell/page_dialogs.h"
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
 
     Workbench workbench;
     workbench.profilePath = ProfilePath();
-    workbench.trusteePath = TrusteePolicyPath();
+    workbench.trusteeFolders = TrusteeSearchFolders();
     GeneralRandom general = GeneralRandom::FromClock();
 
     QtInteraction ui;
@@ -59,6 +62,12 @@ int main(int argc, char** argv) {
     ui.setMainWindow(&form);
     SystemPageDialogs pageDialogs;
     CryptoPages cryptoPages(form, workbench, ui, dialogs, pageDialogs);
+    SystemKeyDialogs keyDialogs(ui, dialogs, workbench.dirs,
+                                [&form](const QString& topic) { form.showHelp(topic); });
+    auto* keys = new KeysController(form, workbench, ui, dialogs, keyDialogs);
+    keys->setBeforeSignature([&cryptoPages] {
+        if (cryptoPages.decrypt->isOpen()) cryptoPages.decrypt->DecryptCloseBtnClick();
+    });
     TRNG entropy(&form);
     PoolRandom pool(general, entropy);
     workbench.general = &general;

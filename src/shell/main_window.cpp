@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "keys/trustee_location.h"
 #include "platform/interaction.h"
 #include "sarvel_version.h"
 #include "shell/config_form.h"
@@ -45,7 +46,6 @@ TForm1::TForm1(Workbench& workbench, Interaction& ui, FileDialogs& dialogs,
     setWindowTitle("Sarvel " SARVEL_VERSION);
     buildPages();
     wireMainPage();
-    wireWaitingButtons();
     applyScreenSize();
     LoadOptions();
     resize(820, 560);
@@ -113,29 +113,12 @@ void TForm1::wireMainPage() {
     connect(editorPage, &EditorPage::helpRequested, this, &TForm1::showHelp);
 }
 
-// The page buttons whose engines are not part of the workbench yet.
-void TForm1::wireWaitingButtons() {
-    // The Encrypt, Decrypt and Wipe pages are bound by CryptoPages (crypto_pages.h).
-    const QList<QPushButton*> waiting = {keysPage->KeyRingNewBtn,    keysPage->KeyRingOpenBtn,
-                                         keysPage->KeyRingCloseBtn,  keysPage->KeyRingDefaultBtn,
-                                         keysPage->KeyCreateBtn,     keysPage->KeyToEditorBtn,
-                                         keysPage->KeyFromEditorBtn, keysPage->KeyDeleteBtn,
-                                         keysPage->KeySignBtn,       keysPage->KeyVerifyBtn};
-    for (QPushButton* button : waiting) {
-        connect(button, &QPushButton::clicked, this, &TForm1::notAvailable);
-    }
-}
-
-void TForm1::notAvailable() {
-    ui_.message(Box::Information, "This function is not available yet.", Buttons::Ok);
-}
-
 void TForm1::LoadOptions() {
-    workbench_.trustee = LoadTrusteePolicy(workbench_.trusteePath);
+    workbench_.trustee = FindTrusteePolicy(workbench_.trusteeFolders).policy;
     sarvel::LoadOptions(workbench_.profilePath, QDir::currentPath().toStdString(),
                         workbench_.options, workbench_.dirs, workbench_.pages);
     workbench_.options.trusteeThreshold = workbench_.trustee.threshold;
-    workbench_.options.passwordDisabled = workbench_.trustee.passwordDisabled;
+    workbench_.options.passwordDisabled = workbench_.trustee.passwordEncryptionDisabled;
     applyPageSettings();
 }
 

@@ -91,11 +91,9 @@ class TForm1 : public QMainWindow {
     void buildPages();
     void applyScreenSize();
     void wireMainPage();
-    void wireWaitingButtons();
     void applyPageSettings();
     void collectPageSettings();
     void addToEncryptList(const std::vector<std::string>& files);
-    void notAvailable();
     void handPendingOver();
 
     Workbench& workbench_;

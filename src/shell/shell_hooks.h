@@ -1,7 +1,5 @@
 #pragma once
 // The seams through which the page logic of the other subsystems plugs into the shell.
-// Until a subsystem provides its side, the shell does the plain part itself (or says the
-// function is not available yet).
 
 #include <optional>
 #include <string>

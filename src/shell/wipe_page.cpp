@@ -28,7 +28,10 @@ WipePage::WipePage(QWidget* parent) : QWidget(parent) {
                        {"Files in list", "Slack in list", "Slack on drive", "Free drive space"});
     WipeDrive = new QComboBox(this);
     WipeDrive->setObjectName("WipeDrive");
-    WipeDrive->setMinimumWidth(150);
+    // Long mount points must not widen the page: the box keeps a modest width and the
+    // whole path shows in its list.
+    WipeDrive->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    WipeDrive->setMinimumContentsLength(16);
     WipeDrive->setEditable(true);
     WipeDrive->setInsertPolicy(QComboBox::NoInsert);
     WipeSpinEdit = new QSpinBox(this);

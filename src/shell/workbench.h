@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "keys/trustee_policy.h"
 #include "shell/options.h"
-#include "shell/trustee_policy.h"
 
 namespace sarvel {
 
@@ -20,7 +20,8 @@ struct Workbench {
     PageSettings pages;
     TrusteePolicy trustee;
     std::string profilePath;  // sarvel.ini
-    std::string trusteePath;  // sarvel3.cfg beside the program
+    // Where the trustee ring and the trustee policy are looked up, in order.
+    std::vector<std::string> trusteeFolders;
     bool hotKeyBusy = false;
     bool completed = false;  // set when an encryption, Open, Decrypt or signing run ends normally
     // The two random sources, owned by the program for its whole run.

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/drive_info.h"
 #include "platform/secure_memory.h"
@@ -94,11 +96,23 @@ class FileWipeRun {
 
         handle.Truncate(0);
         handle.Close();
-        // A file that cannot take the temporary name still goes.
+        // A file that cannot take the temporary name still goes. A name that cannot be removed
+        // at all (a sticky folder of another user, an immutable folder) ends the run with an
+        // error: its contents are gone, but the file was not erased as the user asked.
+        bool removed = false;
         if (::rename(file.c_str(), tmp.c_str()) == 0) {
-            ::unlink(tmp.c_str());
+            removed = ::unlink(tmp.c_str()) == 0;
         } else {
-            ::unlink(file.c_str());
+            removed = ::unlink(file.c_str()) == 0;
+        }
+        if (!removed) {
+            const int reason = errno;
+            ui_.message(Box::Error,
+                        "Cannot remove " + file + ": " + std::strerror(reason) + "\r" +
+                            "Its contents were overwritten, but the file was not erased.",
+                        Buttons::Ok);
+            result.status = WipeStatus::Stopped;
+            return false;
         }
         result.bytesWiped += static_cast<int64_t>(size);
         result.slackWiped += static_cast<int64_t>(slack);

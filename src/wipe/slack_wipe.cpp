@@ -11,6 +11,7 @@
 #include "platform/drive_info.h"
 #include "platform/secure_memory.h"
 #include "platform/wipe_io.h"
+#include "platform/write_lease.h"
 #include "wipe/file_wipe.h"
 #include "wipe/local_drive.h"
 #include "wipe/wipe_pattern.h"
@@ -134,35 +135,70 @@ class SlackWipeRun {
         }
     }
 
+    // Writes over the slack of an open file. A file another program has open is skipped: the
+    // size we take, the slack we write and the cut back would lose what it appends meanwhile.
+    // The write lease proves nobody else has it open, and a program that opens it while we
+    // work makes us stop, put the file back and let go at once.
     void WipeOpen(WipeFileHandle& handle, const std::string& path, uint32_t clusterSize) {
-        ++wiped_;
+        WriteLease lease(handle.Fd());
+        if (!lease.held()) {
+            ++skipped_;
+            return;
+        }
         progress_.line = path;
         if (!ui_.progress(progress_)) cancelled_ = true;
+        // The size as it is now that nobody else has the file open; whatever was appended
+        // between our open and the lease is part of it.
+        if (!handle.Refresh()) {
+            ++skipped_;
+            return;
+        }
         const uint64_t size = handle.Size();
         const uint64_t slack = SlackOf(size, clusterSize);
-        if (slack == 0) return;
-        for (int pass = 1; pass <= passes_ && !cancelled_; ++pass) {
-            WritePass(handle, path, size, slack);
-            if (!cancelled_ && !handle.Sync()) WriteFailed(path);
-            if (!cancelled_ && settings_.afterPass) settings_.afterPass(path, pass);
+        bool interrupted = false;
+        for (int pass = 1; slack > 0 && pass <= passes_ && !cancelled_ && !interrupted; ++pass) {
+            interrupted = !WritePass(handle, lease, path, size, slack);
+            if (!interrupted && !cancelled_ && !handle.Sync()) WriteFailed(path);
+            if (!interrupted && !cancelled_ && settings_.afterPass) {
+                // The hook (tests only) may open the file itself, which the lease would make
+                // wait; it runs without the lease, and a file changed meanwhile is left alone.
+                lease.release();
+                settings_.afterPass(path, pass);
+                struct stat now {};
+                if (!lease.take() || ::fstat(handle.Fd(), &now) != 0 ||
+                    static_cast<uint64_t>(now.st_size) != size + slack) {
+                    ++skipped_;
+                    return;
+                }
+            }
         }
-        // Whatever happened, the file gets its length, time and mode back.
-        handle.Truncate(size);
-        handle.RestoreStamp();
-        handle.RestoreMode();
+        // Whatever happened, the file gets its length, time and mode back before the lease
+        // is given up and a waiting program may write.
+        if (slack > 0) {
+            handle.Truncate(size);
+            handle.RestoreStamp();
+            handle.RestoreMode();
+        }
+        interrupted = interrupted || lease.broken();
+        lease.release();
+        ++(interrupted ? skipped_ : wiped_);
     }
 
-    void WritePass(WipeFileHandle& handle, const std::string& path, uint64_t size, uint64_t slack) {
+    // One pass; false when another program opened the file meanwhile.
+    bool WritePass(WipeFileHandle& handle, const WriteLease& lease, const std::string& path,
+                   uint64_t size, uint64_t slack) {
         uint64_t written = 0;
         while (written < slack && !cancelled_) {
+            if (lease.broken()) return false;
             const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, slack - written));
             pattern_.Fill(chunk, buffer_.data());
             if (handle.WriteAt(size + written, buffer_.data(), chunk) != chunk) {
                 WriteFailed(path);
-                return;
+                return true;
             }
             written += chunk;
         }
+        return true;
     }
 
     void WriteFailed(const std::string& path) {

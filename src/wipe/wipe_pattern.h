@@ -1,40 +1,33 @@
 #pragma once
-// The random bytes the wipes write: PC1 keystream from two generators, each keyed with ten
-// bytes of the general generator. They fill the two halves of every chunk in one loop: a
-// single keystream is a chain of dependent steps, and two independent chains side by side
-// let the processor work on both at once, which nearly doubles the rate.
+// The random bytes the wipes write: the ChaCha20 keystream under a key of 32 bytes drawn
+// from the general generator for every run. Nothing outside the disk ever sees these bytes,
+// so the generator only has to be unpredictable and fast; ChaCha20 is both, several times
+// faster than the PC1 keystream that once made them.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/chacha20.h"
 #include "crypto/random.h"
 
 namespace sarvel {
 
 class WipePattern {
   public:
-    using Key = std::array<uint8_t, 10>;
+    using Key = std::array<uint8_t, 32>;
 
-    // Keys both generators from the general generator, first key first.
+    // Keys the keystream from the general generator.
     explicit WipePattern(GeneralRandom& random);
-    WipePattern(const Key& first, const Key& second);
-    ~WipePattern();
+    explicit WipePattern(const Key& key);
     WipePattern(const WipePattern&) = delete;
     WipePattern& operator=(const WipePattern&) = delete;
 
-    // Overwrites buffer with length fresh bytes: the first ceil(length / 2) from the first
-    // generator, the rest from the second.
-    void Fill(size_t length, uint8_t* buffer);
+    // Overwrites buffer with length fresh bytes, continuing the keystream.
+    void Fill(size_t length, uint8_t* buffer) { stream_.Fill(length, buffer); }
 
   private:
-    struct Lane {
-        uint32_t s[256];
-        uint32_t i;
-        uint32_t j;
-    };
-    static void SetKey(Lane& lane, const Key& key);
-    Lane lanes_[2];
+    ChaCha20 stream_;
 };
 
 }  // namespace sarvel

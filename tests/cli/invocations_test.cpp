@@ -2,7 +2,9 @@
 // input, the exit status and fragments that standard output and standard error must (or must
 // not) hold. A case is a row.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "cli_harness.h"
 
@@ -29,6 +31,7 @@ class Invocations : public ::testing::Test {
         writeFile(dir / "data.bin", randomBytes(3000, 4));
         writeFile(dir / kHostileName, "text\n");
         writeFile(dir / "plain.ppk", "not a key ring at all");
+        writeFile(dir / "full.ppk", "QEXKR30" + std::string(1000 * 676, '\0'));
         fs::create_directory(dir.path() / "folder");
         ASSERT_EQ(
             sarvel({"encrypt", "-o", "box.qex", "--password-file", "pw", "data.bin", kHostileName},
@@ -92,6 +95,11 @@ TEST_F(Invocations, RefusedBeforeAnyPrompt) {
          1,
          {"sarvel: Error opening missing.ppk: No such file or directory"},
          {"no terminal"}},
+        {{"keys", "create", "-q", "full.ppk", "--name", "Ann"},
+         "",
+         1,
+         {"sarvel: This key ring is full: 1000 keys maximum."},
+         {"no terminal"}},
         {{"keys", "create", "plain.ppk", "--name", "Ann"},
          "",
          1,
@@ -138,6 +146,113 @@ TEST_F(Invocations, OutsideTextIsShownSafely) {
          {},
          {"\x1b", "\x07"}},
     });
+}
+
+// Key owners are outside text too; a public-key container without a ring says what is missing.
+TEST_F(Invocations, KeysShownSafelyAndRingNamed) {
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    writeFile(dir / "kpw", "alpha password 1\nalpha password 1\n");
+    ASSERT_EQ(sarvel({"keys", "new", "my.ppk"}, dir.path()).status, 0);
+    RunResult r = sarvel({"keys", "create", "my.ppk", "--name", "Eve\x1b]0;owned\x07\x1b[2J",
+                          "--bits", "512", "--pregenerated", "--password-file", "kpw"},
+                         dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = sarvel({"keys", "list", "my.ppk"}, dir.path());
+    const std::string label = r.out.substr(0, 9);
+    r = sarvel({"keys", "export", "my.ppk", label}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    writeFile(dir / "eve.asc", r.out);
+    ASSERT_EQ(sarvel({"keys", "new", "other.ppk"}, dir.path()).status, 0);
+    ASSERT_EQ(
+        sarvel({"encrypt", "-r", label, "--ring", "my.ppk", "-o", "pk.qex", "data.bin"}, dir.path())
+            .status,
+        0);
+    run({
+        {{"keys", "list", "my.ppk"}, "", 0, {}, {}, {"Eve?]0;owned??[2J"}, {"\x1b", "\x07"}},
+        {{"keys", "import", "other.ppk", "eve.asc"}, "", 0, {}, {"\x1b", "\x07"}},
+        {{"decrypt", "pk.qex", "-C", "folder"},
+         "",
+         1,
+         {"sarvel: No key ring selected (use --ring RING or set a default key ring)"}},
+    });
+}
+
+// Without a terminal a question fails with the options that answer it; --yes and --no do.
+TEST_F(Invocations, QuestionsAnsweredByYesAndNo) {
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    writeFile(dir / "kpw", "alpha password 1\nalpha password 1\n");
+    ASSERT_EQ(sarvel({"keys", "new", "old.ppk"}, dir.path()).status, 0);
+    ASSERT_EQ(sarvel({"keys", "create", "old.ppk", "--name", "Old", "--bits", "512",
+                      "--pregenerated", "--expires", "1990-01-01", "--password-file", "kpw"},
+                     dir.path())
+                  .status,
+              0);
+    const std::string label = sarvel({"keys", "list", "old.ppk"}, dir.path()).out.substr(0, 9);
+    const std::vector<std::string> encrypt = {"encrypt", "-r",       label,     "--ring",
+                                              "old.ppk", "data.bin", "--force", "-o"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = encrypt;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    run({
+        {with({"a.qex"}),
+         "",
+         1,
+         {"expired Jan-1-1990", "sarvel: no terminal to answer; use --yes to agree or --no"}},
+        {with({"b.qex", "--yes", "-q"}), "", 0, {}, {"sarvel:"}},
+        {with({"c.qex", "--no", "-q"}), "", 1, {"sarvel: No recipients left to encrypt for."}},
+    });
+    EXPECT_TRUE(fs::exists(dir.path() / "b.qex"));
+    EXPECT_FALSE(fs::exists(dir.path() / "a.qex") || fs::exists(dir.path() / "c.qex"));
+}
+
+// A binary container is not written to a terminal, as peers refuse; armour is.
+TEST_F(Invocations, BinaryIsNotWrittenToATerminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    for (const bool armour : {false, true}) {
+        std::vector<std::string> args = {"encrypt", "-o", "-", "--password-file", "pw", "data.bin"};
+        if (armour) args.push_back("--armor");
+        const std::string script = "exec \"$0\" \"$@\" > " + terminal;
+        args.insert(args.begin(), {"-c", script, sarvelPath()});
+        const RunResult r = runProgram("/bin/sh", args, dir.path());
+        EXPECT_EQ(r.status, armour ? 0 : 2) << r.err;
+        if (!armour) {
+            EXPECT_NE(r.err.find("use -a/--armor"), std::string::npos) << r.err;
+        }
+        // Drain what reached the terminal so that it never fills.
+        char buffer[65536];
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        while (::read(master, buffer, sizeof buffer) > 0) {
+        }
+    }
+    ::close(master);
+}
+
+// The completion script is written from the option table and completes what it lists.
+TEST_F(Invocations, BashCompletionCompletesCommandsAndOptions) {
+    RunResult r = sarvel({"completion", "bash"}, dir.path());
+    ASSERT_EQ(r.status, 0);
+    writeFile(dir / "completion.bash", r.out);
+    const std::pair<std::string, std::string> cases[] = {
+        {"sarvel decr", "decrypt"},
+        {"sarvel encrypt --ar", "--armor"},
+        {"sarvel encrypt -m c", "cast cascade"},
+        {"sarvel decrypt --overwrite a", "ask all"},
+        {"sarvel keys cr", "create"},
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line);
+        const std::string script = "source completion.bash; COMP_WORDS=(" + line +
+                                   "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _sarvel; "
+                                   "echo \"${COMPREPLY[*]}\"";
+        RunResult completed = runProgram("/bin/bash", {"-c", script}, dir.path());
+        EXPECT_EQ(completed.out, expected + "\n") << completed.err;
+    }
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ std::vector<uint8_t> KeyFromWords(std::string_view standardKeyHex) {
 }
 
 void SetBlowfishKey(CipherContext& context, const std::vector<uint8_t>& key) {
-    std::copy(key.begin(), key.end(), context.BlowfishKey.begin());
-    context.BlowfishSetKey(false);
+    context.BlowfishSetKey(std::span<const uint8_t, 20>(key.data(), 20), false);
 }
 
 TEST(Blowfish, InitialTablesMatchTheirPublishedChecksums) {
@@ -147,8 +146,7 @@ TEST(Blowfish, CbcMatchesOpenSslForRandomKeysLengthsAndSplits) {
         20,
         false,
         [](CipherContext& ctx, const uint8_t* key) {
-            std::copy(key, key + 20, ctx.BlowfishKey.begin());
-            ctx.BlowfishSetKey(false);
+            ctx.BlowfishSetKey(std::span<const uint8_t, 20>(key, 20), false);
         },
         [](CipherContext& ctx, size_t n, uint8_t* p) { ctx.BlowfishEncryptCbc(false, n, p); },
         [](CipherContext& ctx, size_t n, uint8_t* p) { ctx.BlowfishDecryptCbc(false, n, p); },
@@ -179,8 +177,7 @@ TEST(LegacyBlowfish, CbcMatchesAReferenceOnLittleEndianHalves) {
         20,
         true,
         [](CipherContext& ctx, const uint8_t* key) {
-            std::copy(key, key + 20, ctx.BlowfishKey.begin());
-            ctx.BlowfishSetKey(true);
+            ctx.BlowfishSetKey(std::span<const uint8_t, 20>(key, 20), true);
         },
         [](CipherContext& ctx, size_t n, uint8_t* p) { ctx.BlowfishEncryptCbc(true, n, p); },
         [](CipherContext& ctx, size_t n, uint8_t* p) { ctx.BlowfishDecryptCbc(true, n, p); },
@@ -198,10 +195,10 @@ TEST(LegacyBlowfish, CbcMatchesAReferenceOnLittleEndianHalves) {
 
     // With the same key words the two variants disagree (different start tables).
     CipherContext current, legacy;
-    current.BlowfishKey.fill(7);
-    legacy.BlowfishKey.fill(7);
-    current.BlowfishSetKey(false);
-    legacy.BlowfishSetKey(true);
+    std::array<uint8_t, 20> sevens;
+    sevens.fill(7);
+    current.BlowfishSetKey(sevens, false);
+    legacy.BlowfishSetKey(sevens, true);
     const uint8_t iv[8] = {};
     uint8_t a[8] = {}, b[8] = {};
     current.SetChain(iv);

@@ -13,8 +13,7 @@ namespace {
 using namespace sarvel::testing;
 
 void SetCastKey(CipherContext& context, const std::vector<uint8_t>& key) {
-    std::copy(key.begin(), key.end(), context.CastKey.begin());
-    context.CastSetKey();
+    context.CastSetKey(std::span<const uint8_t, 16>(key.data(), 16));
 }
 
 TEST(Cast128, SBoxesMatchTheirPublishedChecksums) {
@@ -113,8 +112,7 @@ TEST(Cast128, CbcMatchesOpenSslForRandomKeysLengthsAndSplits) {
         16,
         false,
         [](CipherContext& ctx, const uint8_t* key) {
-            std::copy(key, key + 16, ctx.CastKey.begin());
-            ctx.CastSetKey();
+            ctx.CastSetKey(std::span<const uint8_t, 16>(key, 16));
         },
         [](CipherContext& ctx, size_t n, uint8_t* p) { ctx.CastEncryptCbc(n, p); },
         [](CipherContext& ctx, size_t n, uint8_t* p) { ctx.CastDecryptCbc(n, p); },

@@ -215,8 +215,8 @@ inline void CheckCbcAgainstReference(const CbcCase& c, uint32_t seed, int rounds
 
         const uint8_t* last = whole ? buffer.data() + whole - 8 : iv.data();
         const bool le = c.littleEndianHalves || whole == 0;
-        EXPECT_EQ(context.ChainRegister[0], le ? LoadLe(last) : LoadBe(last)) << c.name;
-        EXPECT_EQ(context.ChainRegister[1], le ? LoadLe(last + 4) : LoadBe(last + 4)) << c.name;
+        EXPECT_EQ(context.ChainRegister()[0], le ? LoadLe(last) : LoadBe(last)) << c.name;
+        EXPECT_EQ(context.ChainRegister()[1], le ? LoadLe(last + 4) : LoadBe(last + 4)) << c.name;
 
         context.SetChain(iv.data());
         InRandomPieces(rng, length,

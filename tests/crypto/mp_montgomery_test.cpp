@@ -15,9 +15,9 @@ using testing::randomLimbs;
 using testing::randomNumber;
 
 // The plain value of a Montgomery-form number.
-MpNumber plain(const MontgomeryModulus& mont, const uint64_t* a, size_t n) {
+MpNumber plain(const MontgomeryModulus& mont, ConstMontWords a, size_t n) {
     MpNumber x{};
-    mont.fromMontgomery(x.data(), n, a);
+    mont.fromMontgomery(std::span(x.data(), n), a);
     return x;
 }
 
@@ -27,15 +27,15 @@ TEST(Montgomery, MultiplyAndSquareAgreeWithGmpForBothBuilds) {
         for (size_t n = 1; n <= kMpLimbs; ++n) {
             const MpNumber m = randomNumber(rng, n, n % 3 != 0, true);
             MontgomeryModulus mont;
-            ASSERT_TRUE(mont.init(m.data(), n, kernels));
+            ASSERT_TRUE(mont.init(std::span(m.data(), n), kernels));
             Mpz gm(m.data(), n);
             for (int round = 0; round < 8; ++round) {
                 MpNumber a{}, b{};
                 randomLimbs(rng, a.data(), n);
                 randomLimbs(rng, b.data(), n);
                 uint64_t am[kMontMaxWords], bm[kMontMaxWords], r[kMontMaxWords];
-                mont.toMontgomery(am, a.data(), n);
-                mont.toMontgomery(bm, b.data(), n);
+                mont.toMontgomery(am, std::span(a.data(), n));
+                mont.toMontgomery(bm, std::span(b.data(), n));
                 Mpz ga(a.data(), n), gb(b.data(), n), want;
 
                 mont.mul(r, am, bm);
@@ -59,9 +59,9 @@ TEST(Montgomery, MultiplyAndSquareAgreeWithGmpForBothBuilds) {
 
 TEST(Montgomery, RefusesEvenAndZeroModuli) {
     MontgomeryModulus mont;
-    EXPECT_FALSE(mont.init(MpFromWord(1000).data(), 16));
-    EXPECT_FALSE(mont.init(MpNumber{}.data(), 16));
-    EXPECT_TRUE(mont.init(MpFromWord(1001).data(), 16));
+    EXPECT_FALSE(mont.init(std::span(MpFromWord(1000).data(), 16)));
+    EXPECT_FALSE(mont.init(std::span(MpNumber{}.data(), 16)));
+    EXPECT_TRUE(mont.init(std::span(MpFromWord(1001).data(), 16)));
 }
 
 }  // namespace

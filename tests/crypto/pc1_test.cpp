@@ -17,8 +17,7 @@ using testing::Hex;
 using testing::ToHex;
 
 void SetKey(Pc1State& state, const std::vector<uint8_t>& key) {
-    std::copy(key.begin(), key.end(), state.Pc1Key.begin());
-    state.Pc1SetKey();
+    state.Pc1SetKey(std::span<const uint8_t, 10>(key.data(), 10));
 }
 
 TEST(Pc1, KeystreamMatchesPublishedTenByteKeyVectors) {
@@ -90,7 +89,7 @@ TEST(Pc1, MixedCallsFollowOneKeystreamAsRc4Does) {
         ASSERT_EQ(ours, expected) << "round " << round;
 
         // Re-keying restarts the stream, and enciphering again restores the plaintext.
-        state.Pc1SetKey();
+        SetKey(state, key);
         state.Pc1Crypt(ours.size(), ours.data());
         ASSERT_EQ(ours, plain);
     }

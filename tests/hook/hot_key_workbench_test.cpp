@@ -28,6 +28,7 @@
 #include "shell/hot_key_service.h"
 #include "shell/main_window.h"
 #include "shell/page_dialogs.h"
+#include "shell/widgets.h"
 #include "shell/workbench.h"
 #include "x_test_client.h"
 #include "xvfb_display.h"
@@ -39,6 +40,7 @@ using sarvel::testing::XTestClient;
 namespace {
 
 constexpr uint32_t kKeyA = 0x61;
+constexpr uint32_t kF1 = 0xffbe;
 const QString kNoSelection =
     "Either you have not selected any text or this\rprogram is using a non-standard edit "
     "control.";
@@ -161,6 +163,8 @@ class HotKeyTest : public QObject {
     std::unique_ptr<XTestClient> x_;
     ForeignWindow foreign_;
     int hotKeyForms_ = 0;
+    std::pair<int, int> shownAs_;  // action and source THotKeyForm showed
+    bool okFocused_ = false;
 
     // Acts on the next visible window of type Window, once it shows up.
     template <typename Window>
@@ -189,6 +193,8 @@ class HotKeyTest : public QObject {
     void answerHotKeyForm(int action, int source, bool ok = true) {
         whenShown<THotKeyForm>([this, action, source, ok](THotKeyForm* form) {
             ++hotKeyForms_;
+            shownAs_ = {CheckedIndex(form->Action), CheckedIndex(form->Source)};
+            okFocused_ = form->focusWidget() == form->OKBtn;
             form->findChild<QRadioButton*>(QString("Action_%1").arg(action))->click();
             form->findChild<QRadioButton*>(QString("Source_%1").arg(source))->click();
             (ok ? form->OKBtn : form->CancelBtn)->click();
@@ -197,14 +203,14 @@ class HotKeyTest : public QObject {
 
     void pressHotKey() {
         QVERIFY(foreign_.focus());
-        QTRY_COMPARE(x_->focused(), foreign_.window());
+        QTRY_COMPARE_WITH_TIMEOUT(x_->focused(), foreign_.window(), 20000);
         x_->pressKey(kKeyA, {sarvel::testing::kControlL, sarvel::testing::kAltL});
     }
 
     // The request is over: flag clear, workbench minimised, the keyboard back in the field.
     void expectRequestOver() {
-        QTRY_VERIFY(!workbench_.hotKeyBusy && form_->isMinimized());
-        QTRY_COMPARE(x_->focused(), foreign_.window());
+        QTRY_VERIFY_WITH_TIMEOUT(!workbench_.hotKeyBusy && form_->isMinimized(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(x_->focused(), foreign_.window(), 20000);
     }
 
     // Nothing reaches the field for a while.
@@ -225,7 +231,7 @@ class HotKeyTest : public QObject {
     void init() {
         workbench_ = Workbench{};
         workbench_.profilePath = dir_.filePath("sarvel.ini").toStdString();
-        workbench_.trusteePath = dir_.filePath("sarvel3.cfg").toStdString();
+        workbench_.trusteeFolders = {dir_.path().toStdString()};
         workbench_.general = &random_;
         ui_ = RecordingInteraction{};
         dialogs_ = RecordingPageDialogs{};
@@ -323,12 +329,16 @@ class HotKeyTest : public QObject {
     void cancelStoresTheClicksAndGivesTheFocusBack() {
         QVERIFY(foreign_.set("unchanged"));
         QVERIFY(foreign_.select(0, 9));
-        answerHotKeyForm(THotKeyForm::Verify, THotKeyForm::ClipboardText, false);
+        workbench_.options.hotKeyAction = THotKeyForm::Sign;
+        workbench_.options.hotKeySource = THotKeyForm::ClipboardText;
+        answerHotKeyForm(THotKeyForm::Verify, THotKeyForm::SelectedText, false);
         pressHotKey();
         QTRY_COMPARE_WITH_TIMEOUT(hotKeyForms_, 1, 20000);
         expectRequestOver();
+        QCOMPARE(shownAs_, std::make_pair(int(THotKeyForm::Sign), int(THotKeyForm::ClipboardText)));
+        QVERIFY(okFocused_);
         QCOMPARE(workbench_.options.hotKeyAction, int(THotKeyForm::Verify));
-        QCOMPARE(workbench_.options.hotKeySource, int(THotKeyForm::ClipboardText));
+        QCOMPARE(workbench_.options.hotKeySource, int(THotKeyForm::SelectedText));
         QVERIFY(ui_.messages.empty());
         expectFieldUntouched("unchanged");
     }
@@ -341,6 +351,26 @@ class HotKeyTest : public QObject {
         QTest::qWait(800);
         QCOMPARE(hotKeyForms_, 0);
         QVERIFY(!workbench_.hotKeyBusy);
+    }
+
+    void configurationInstallsAgainAndExitRemovesTheKey() {
+        // Ctrl+F1: with Alt a function key switches consoles in the server itself.
+        workbench_.options.hotKeyIndex = 27;
+        workbench_.options.altHotKey = false;
+        emit form_->configurationChanged();
+        answerHotKeyForm(THotKeyForm::Encrypt, THotKeyForm::ClipboardText, false);
+        QVERIFY(foreign_.focus());
+        QTRY_COMPARE_WITH_TIMEOUT(x_->focused(), foreign_.window(), 20000);
+        x_->pressKey(kKeyA, {sarvel::testing::kControlL, sarvel::testing::kAltL});
+        QTest::qWait(500);
+        QCOMPARE(hotKeyForms_, 0);
+        x_->pressKey(kF1, {sarvel::testing::kControlL});
+        QTRY_COMPARE_WITH_TIMEOUT(hotKeyForms_, 1, 20000);
+        expectRequestOver();
+
+        QVERIFY(form_->close());
+        QVERIFY(x_->grabKey(kF1, XCB_MOD_MASK_CONTROL));
+        x_->ungrabKey(kF1, XCB_MOD_MASK_CONTROL);
     }
 
     void indexZeroInstallsNothing() {

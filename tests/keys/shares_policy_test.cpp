@@ -117,11 +117,14 @@ TEST_F(TrusteeFile, CheckValueIsTheDigestWordOverTheFirstSixBytes) {
     EXPECT_EQ(loaded->threshold, 3);
     EXPECT_TRUE(loaded->passwordEncryptionDisabled);
 
-    // A changed threshold without a new check value is not believed.
-    bytes[4] = 2;
-    std::ofstream(dir_ / "sarvel3.cfg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    EXPECT_FALSE(LoadTrusteePolicy(dir_.string()));
+    // A changed byte without a new check value is not believed: reserved, threshold, check.
+    for (size_t offset : {1u, 4u, 9u}) {
+        auto damaged = bytes;
+        damaged[offset] ^= 1;
+        std::ofstream(dir_ / "sarvel3.cfg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), damaged.size());
+        EXPECT_FALSE(LoadTrusteePolicy(dir_.string())) << offset;
+    }
     std::ofstream(dir_ / "sarvel3.cfg", std::ios::binary) << "short";
     EXPECT_FALSE(LoadTrusteePolicy(dir_.string()));
 }

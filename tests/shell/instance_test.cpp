@@ -13,8 +13,8 @@
 #include <QtTest>
 #include <future>
 
-#include "shell/instance_channel.h"
 #include "platform/profile_file.h"
+#include "shell/instance_channel.h"
 
 using namespace sarvel;
 

@@ -1,15 +1,12 @@
-// The profile file, LoadOptions/SaveOptions and the trustee policy file.
-
-#include <openssl/sha.h>
+// The profile file and LoadOptions/SaveOptions.
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/profile_file.h"
 #include "recording_interaction.h"
 #include "shell/options_store.h"
-#include "platform/profile_file.h"
-#include "shell/trustee_policy.h"
 #include "shell_test_support.h"
 
 using namespace sarvel;
@@ -183,55 +180,6 @@ class OptionsTest : public QObject {
         QCOMPARE(
             ProfileFile::Load(profile().toStdString()).value(kOptionsSection, "LastDir").value(),
             std::string());
-    }
-
-    void trusteeRecordMatchesSha1() {
-        TrusteePolicy policy;
-        policy.reserved = {0xDE, 0xAD, 0xBE, 0xEF};
-        policy.threshold = 3;
-        policy.passwordDisabled = true;
-        const TrusteeRecord record = EncodeTrusteePolicy(policy);
-        const uint8_t head[6] = {0xDE, 0xAD, 0xBE, 0xEF, 3, 1};
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(record.data()), 6),
-                 QByteArray(reinterpret_cast<const char*>(head), 6));
-        // The digest area is the standard digest in reverse byte order; the check value is
-        // its bytes 8-11.
-        uint8_t digest[20];
-        SHA1(head, sizeof head, digest);
-        for (int i = 0; i < 4; ++i) QCOMPARE(record[6 + i], digest[19 - 8 - i]);
-    }
-
-    void trusteeFileIsTrustedOnlyWhenItsCheckMatches() {
-        TrusteePolicy policy;
-        policy.reserved = {1, 2, 3, 4};
-        policy.threshold = 2;
-        const QString path = dir_.filePath("sarvel3.cfg");
-        sarvel::testing::RecordingInteraction ui;
-        QVERIFY(SaveTrusteePolicy(path.toStdString(), policy, ui));
-        QCOMPARE(QFileInfo(path).size(), 10);
-        TrusteePolicy read = LoadTrusteePolicy(path.toStdString());
-        QCOMPARE(read.threshold, uint8_t{2});
-        QCOMPARE(read.reserved, policy.reserved);
-        QVERIFY(!read.passwordDisabled);
-
-        const std::array<int, 3> damage = {1, 4, 9};  // reserved, threshold, check value
-        for (int offset : damage) {
-            QByteArray bytes = ReadText(path);
-            bytes[offset] = static_cast<char>(bytes[offset] ^ 1);
-            QVERIFY(WriteText(dir_.filePath("bad.cfg"), bytes));
-            read = LoadTrusteePolicy(dir_.filePath("bad.cfg").toStdString());
-            QCOMPARE(read.threshold, uint8_t{0});
-            QVERIFY(!read.passwordDisabled);
-        }
-        QVERIFY(WriteText(dir_.filePath("short.cfg"), ReadText(path).left(9)));
-        QCOMPARE(LoadTrusteePolicy(dir_.filePath("short.cfg").toStdString()).threshold, uint8_t{0});
-        QCOMPARE(LoadTrusteePolicy(dir_.filePath("missing.cfg").toStdString()).threshold,
-                 uint8_t{0});
-        QVERIFY(ui.messages.empty());
-
-        QVERIFY(!SaveTrusteePolicy("/proc/no-such/sarvel3.cfg", policy, ui));
-        QCOMPARE(ui.texts(), std::vector<std::string>{"Error updating SARVEL3.CFG file."});
-        QCOMPARE(ui.messages[0].box, Box::Error);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "crypto/gui/rng_dialog.h"
@@ -85,6 +86,26 @@ class RngTest : public QObject {
         QTest::keyClick(&dialog, Qt::Key_Return);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // The pool is first needed while a progress window has disabled the main window; the
+    // dialog must still take the keys, or the program would wait for ever.
+    void takesKeysWhileItsParentIsDisabled() {
+        QWidget main;
+        TRNG dialog(&main);
+        main.show();
+        main.setEnabled(false);
+        bool enabledWhileShown = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            enabledWhileShown = dialog.isEnabled();
+            for (int i = 0; i < 20; ++i) QTest::keyClick(&dialog, Qt::Key(Qt::Key_A + i));
+            QTest::keyClick(&dialog, Qt::Key_Return);
+            if (dialog.isVisible()) dialog.done(QDialog::Accepted);  // never hang the test
+        });
+        std::array<uint8_t, 20> pool{};
+        dialog.CollectEntropy(pool);
+        QVERIFY(enabledWhileShown);
+        QVERIFY(dialog.complete());
     }
 };
 

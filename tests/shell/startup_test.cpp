@@ -12,13 +12,13 @@
 #include <QTextBrowser>
 #include <QtTest>
 
+#include "platform/profile_file.h"
 #include "recording_interaction.h"
 #include "shell/command_line.h"
 #include "shell/editor_page.h"
 #include "shell/encrypt_page.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
-#include "platform/profile_file.h"
 #include "shell/shell_hooks.h"
 #include "shell/widgets.h"
 #include "shell/workbench.h"
@@ -53,7 +53,7 @@ class StartupTest : public QObject {
     std::unique_ptr<TForm1> start(const Paths& arguments, bool minimized = false) {
         workbench_ = Workbench{};
         workbench_.profilePath = dir_.filePath("sarvel.ini").toStdString();
-        workbench_.trusteePath = dir_.filePath("sarvel3.cfg").toStdString();
+        workbench_.trusteeFolders = {dir_.path().toStdString()};
         auto form = std::make_unique<TForm1>(workbench_, ui_, dialogs_,
                                              StartArguments{arguments, minimized});
         form->show();
@@ -178,8 +178,8 @@ class StartupTest : public QObject {
     void otherArgumentsFillTheEncryptList() {
         const QString a = dir_.filePath("My Letter.txt");
         QVERIFY(sarvel::testing::WriteText(a, "12345"));
-        const QString half = a.left(a.indexOf(' '));
-        auto form = start({half.toStdString(), "Letter.txt"});
+        // The system hands the path over as one argument, blank and all.
+        auto form = start({a.toStdString()});
         QCOMPARE(form->PageControl1->currentIndex(), int(TForm1::EncryptTab));
         auto* list = form->findChild<QListWidget*>("EncryptListBox");
         QCOMPARE(list->count(), 1);
@@ -259,7 +259,7 @@ class StartupTest : public QObject {
 
     void waitingButtonsSaySo() {
         auto form = start({});
-        QTest::mouseClick(form->findChild<QPushButton*>("KeyRingOpenBtn"), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>("WipeAddBtn"), Qt::LeftButton);
         QCOMPARE(ui_.texts(), std::vector<std::string>{"This function is not available yet."});
     }
 };

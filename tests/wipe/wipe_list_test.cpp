@@ -57,6 +57,22 @@ TEST(WipeList, TotalsAndLabelFollowAddRemoveClearAndCopy) {
     EXPECT_EQ(list.WipeListSlack(), 0);
 }
 
+TEST(WipeList, EntriesTakeOffTheTotalsWhatTheyAddedEvenWhenTheFileChanged) {
+    ScratchDir dir;
+    for (const char* name : {"grows", "goes"}) WriteFile(dir / name, "12345");
+    WipeList list;
+    RecordingInteraction ui;
+    list.AddFiles({dir / "grows", dir / "goes"}, ui);
+    EXPECT_EQ(list.Label(), "2 files, 10 bytes");
+    WriteFile(dir / "grows", std::string(70000, 'x'));
+    ::unlink((dir / "goes").c_str());
+    list.RemoveWipeFiles({1});  // "grows"
+    EXPECT_EQ(list.Label(), "1 file, 5 bytes");
+    list.RemoveWipeFiles({0});  // "goes"
+    EXPECT_EQ(list.WipeListBytes(), 0);
+    EXPECT_EQ(list.WipeListSlack(), 0);
+}
+
 TEST(WipeList, StopsAtAThousandEntriesWithOneMessage) {
     PickerAnswer picked{"1001 files selected", "/nowhere", {}};
     for (int i = 0; i < 1001; ++i) picked.selected.push_back("f" + std::to_string(i));

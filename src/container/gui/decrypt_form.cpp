@@ -9,7 +9,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QSaveFile>
+
+#include "platform/atomic_file.h"
 
 namespace sarvel {
 namespace {
@@ -98,9 +99,9 @@ void TDecryptForm::saveAs() {
 bool TDecryptForm::saveTo(const QString& path) {
     QString text = Memo1->toPlainText();
     if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
-    // Written beside the target and renamed over it when complete.
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit();
+    const QByteArray bytes = text.toUtf8();
+    return WriteFileAtomically(
+        path.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 }  // namespace sarvel

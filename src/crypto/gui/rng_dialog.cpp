@@ -68,6 +68,9 @@ void TRNG::begin(std::array<uint8_t, 20>& pool) {
 
 void TRNG::CollectEntropy(std::array<uint8_t, 20>& pool) {
     begin(pool);
+    // The pool is often first needed while a progress window has the main window disabled;
+    // as a window of its own the dialog can still take the keys.
+    setEnabled(true);
     setFocus();
     exec();
     ticker_->stop();

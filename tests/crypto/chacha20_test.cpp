@@ -1,0 +1,47 @@
+#include "crypto/chacha20.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <random>
+#include <vector>
+
+namespace sarvel {
+namespace {
+
+// OpenSSL's ChaCha20 takes a 32-bit counter and a 96-bit nonce; with the counter starting
+// at 0 and a nonce whose first word is 0, its keystream is ours for the first 256 GiB.
+std::vector<uint8_t> OpenSslKeystream(const uint8_t key[32], uint64_t nonce, size_t length) {
+    uint8_t iv[16] = {};
+    for (int i = 0; i < 8; ++i) iv[8 + i] = static_cast<uint8_t>(nonce >> (8 * i));
+    std::vector<uint8_t> zeros(length), out(length);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int n = 0;
+    EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_chacha20(), nullptr, key, iv), 1);
+    EXPECT_EQ(EVP_EncryptUpdate(ctx, out.data(), &n, zeros.data(), static_cast<int>(length)), 1);
+    EVP_CIPHER_CTX_free(ctx);
+    return out;
+}
+
+// Pieces of every size, across batch boundaries, continue one keystream.
+TEST(ChaCha20, MatchesOpenSslAcrossPieces) {
+    std::mt19937_64 rng(42);
+    for (int round = 0; round < 20; ++round) {
+        uint8_t key[32];
+        for (auto& b : key) b = static_cast<uint8_t>(rng());
+        const uint64_t nonce = rng();
+        ChaCha20 stream;
+        stream.SetKey(key, nonce);
+        std::vector<uint8_t> got;
+        for (const size_t piece : {size_t{1}, size_t{63}, size_t{512}, size_t{1000}, size_t{0},
+                                   size_t{4096}, size_t{7}, size_t{65536}}) {
+            std::vector<uint8_t> part(piece);
+            stream.Fill(piece, part.data());
+            got.insert(got.end(), part.begin(), part.end());
+        }
+        ASSERT_EQ(got, OpenSslKeystream(key, nonce, got.size())) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace sarvel
