@@ -158,8 +158,9 @@ KeyForm TCreateKey::readForm() const {
     form.expiry = CivilDate{KeyYear->value(), KeyMonth->currentIndex() + 1, KeyDay->value()};
     form.name = NameEdit->text().toStdString();
     form.email = EMailEdit->text().toStdString();
-    form.password = SecureText(PWEdit->text());
-    form.confirmation = SecureText(ConfirmEdit->text());
+    std::string error;
+    form.password = SecureText(PWEdit->text(), error).value_or(SecureString{});
+    form.confirmation = SecureText(ConfirmEdit->text(), error).value_or(SecureString{});
     return form;
 }
 
