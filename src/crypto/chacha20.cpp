@@ -100,7 +100,7 @@ bool HaveAvx2() {
 
 }  // namespace
 
-void ChaCha20::SetKey(const uint8_t key[32], uint64_t nonce) {
+void ChaCha20::SetKey(const uint8_t key[32], uint64_t nonce, ChaChaKernels kernels) {
     input_[0] = 0x61707865;  // "expand 32-byte k"
     input_[1] = 0x3320646e;
     input_[2] = 0x79622d32;
@@ -111,6 +111,7 @@ void ChaCha20::SetKey(const uint8_t key[32], uint64_t nonce) {
     input_[14] = static_cast<uint32_t>(nonce);
     input_[15] = static_cast<uint32_t>(nonce >> 32);
     spareAt_ = kBatch;
+    portable_ = kernels == ChaChaKernels::Portable;
 }
 
 ChaCha20::~ChaCha20() {
@@ -122,7 +123,7 @@ ChaCha20::~ChaCha20() {
 void ChaCha20::Batch(uint8_t* out) {
     const uint64_t counter = uint64_t{input_[13]} << 32 | input_[12];
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (HaveAvx2()) {
+    if (!portable_ && HaveAvx2()) {
         Blocks8Avx2(input_, counter, out);
     } else {
         Blocks8Portable(input_, counter, out);

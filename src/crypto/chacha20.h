@@ -8,6 +8,10 @@
 
 namespace sarvel {
 
+// Which block function to use: the fastest the processor runs, or the portable one (tests
+// check both on any machine).
+enum class ChaChaKernels { Fastest, Portable };
+
 class ChaCha20 {
   public:
     ChaCha20() = default;
@@ -16,7 +20,8 @@ class ChaCha20 {
     ChaCha20& operator=(const ChaCha20&) = delete;
 
     // Starts the keystream of this key and nonce at block 0.
-    void SetKey(const uint8_t key[32], uint64_t nonce);
+    void SetKey(const uint8_t key[32], uint64_t nonce,
+                ChaChaKernels kernels = ChaChaKernels::Fastest);
     // Overwrites buffer with the next length keystream bytes.
     void Fill(size_t length, uint8_t* buffer);
 
@@ -27,6 +32,7 @@ class ChaCha20 {
     uint32_t input_[16] = {};     // constants, key, counter, nonce
     uint8_t spare_[kBatch] = {};  // keystream made but not handed out yet
     size_t spareAt_ = kBatch;
+    bool portable_ = true;
 };
 
 }  // namespace sarvel

@@ -232,10 +232,10 @@ std::string SeparatedLinksText(const std::string& path) {
     return path + " had other hard links; they still hold the old content.";
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
+bool WriteFileAtomically(const std::string& path, std::string_view data, bool createFolders) {
     std::error_code ignored;
     const std::string real = FollowLinks(path);
-    if (real.find('/') != std::string::npos)
+    if (createFolders && real.find('/') != std::string::npos)
         std::filesystem::create_directories(DirectoryOf(real), ignored);
     AtomicFile out;
     return out.open(path, LinkPolicy::Follow) && out.write(data) && out.commit();

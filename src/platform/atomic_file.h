@@ -99,9 +99,10 @@ class AtomicFile {
 // The text shown when a commit separated a file from its other hard links.
 std::string SeparatedLinksText(const std::string& path);
 
-// Writes data to path through an AtomicFile (following a symbolic link the user gave),
-// creating missing folders first.
-bool WriteFileAtomically(const std::string& path, std::string_view data);
+// Writes data to path through an AtomicFile (following a symbolic link the user gave). With
+// createFolders, missing folders on the way are made first.
+bool WriteFileAtomically(const std::string& path, std::string_view data,
+                         bool createFolders = false);
 
 // Resolves a chain of symbolic links at path to the name it ends at (which need not exist).
 // Gives path unchanged when it is not a link; empty when the chain loops.

@@ -118,7 +118,7 @@ std::string ProfileFile::text() const {
 }
 
 bool ProfileFile::save(const std::string& path) const {
-    return WriteFileAtomically(path, text());
+    return WriteFileAtomically(path, text(), true);
 }
 
 ProfileUpdate UpdateProfile(const std::string& path,

@@ -11,6 +11,8 @@
 #include "shell/encrypt_page.h"
 #include "shell/foreign_window.h"
 #include "shell/hot_key_form.h"
+#include "shell/keys_controller.h"
+#include "shell/keys_page.h"
 #include "shell/main_window.h"
 #include "shell/widgets.h"
 #include "shell/workbench.h"
@@ -30,6 +32,7 @@ constexpr int kEncryptFromClipboard = 2;
 constexpr int kEncryptToClipboard = 4;
 constexpr int kDecryptFromClipboard = 2;
 constexpr int kDecryptToClipboard = 2;
+constexpr int kSignatureOnClipboard = 2;
 
 }  // namespace
 
@@ -72,10 +75,13 @@ void HotKeyRequest::serve(uint32_t window) {
         case THotKeyForm::Decrypt:
             decrypt(selected);
             break;
+        case THotKeyForm::Sign:
+            pasteBack = signature(false, selected) && fromWindow;
+            break;
+        case THotKeyForm::Verify:
+            signature(true, selected);
+            break;
         default:
-            ui_.message(Box::Information,
-                        "Signing and verifying are not available in the workbench yet.",
-                        Buttons::Ok);
             break;
     }
     finish(window, pasteBack);
@@ -108,6 +114,28 @@ void HotKeyRequest::decrypt(const QString& selected) {
         TDecryptForm viewer(&form_);
         viewer.execModal();
     }
+}
+
+// Signs the text into a clear-signed message on the clipboard, or verifies the signature
+// in it, with the key picked in the key selection (the default key preselected). True when
+// a signature was made.
+bool HotKeyRequest::signature(bool verifying, const QString& selected) {
+    const std::optional<KeyRecord> key =
+        keys_ != nullptr ? keys_->SelectKeyDialog(verifying) : std::nullopt;
+    if (!key) {
+        ui_.message(Box::Error, "Unable to open public key.", Buttons::Ok);
+        return false;
+    }
+    if (pages_.decrypt->isOpen()) pages_.decrypt->DecryptCloseBtnClick();
+    SetCheckedIndex(form_.keysPage->Signature, kSignatureOnClipboard);
+    if (!selected.isEmpty()) QGuiApplication::clipboard()->setText(selected);
+    workbench_.completed = false;
+    if (verifying) {
+        keys_->verify(*key);
+        return false;
+    }
+    keys_->sign(*key);
+    return workbench_.completed;
 }
 
 void HotKeyRequest::finish(uint32_t window, bool pasteBack) {

@@ -12,6 +12,7 @@ namespace sarvel {
 class CryptoPages;
 class ForeignWindows;
 class Interaction;
+class KeysController;
 class TForm1;
 struct Workbench;
 
@@ -21,12 +22,16 @@ class HotKeyRequest : public QObject {
     HotKeyRequest(TForm1& form, Workbench& workbench, Interaction& ui, CryptoPages& pages,
                   ForeignWindows& windows);
 
+    // The Keys page, whose key selection and signing the Sign and Verify actions use.
+    void setKeys(KeysController* keys) { keys_ = keys; }
+
     // One request; window is the X window that had the focus when the key was pressed.
     void serve(uint32_t window);
 
   private:
     bool encrypt(const QString& selected);
     void decrypt(const QString& selected);
+    bool signature(bool verifying, const QString& selected);
     void finish(uint32_t window, bool pasteBack);
 
     TForm1& form_;
@@ -34,6 +39,7 @@ class HotKeyRequest : public QObject {
     Interaction& ui_;
     CryptoPages& pages_;
     ForeignWindows& windows_;
+    KeysController* keys_ = nullptr;
 };
 
 }  // namespace sarvel

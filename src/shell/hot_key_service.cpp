@@ -8,11 +8,13 @@
 namespace sarvel {
 
 HotKeyService::HotKeyService(TForm1& form, Workbench& workbench, Interaction& ui,
-                             CryptoPages& pages, HookLibrary& library, ForeignWindows& windows)
+                             CryptoPages& pages, HookLibrary& library, ForeignWindows& windows,
+                             KeysController* keys)
     : hotKey_(std::make_unique<HotKey>(form, workbench.options, ui, library)),
       request_(new HotKeyRequest(form, workbench, ui, pages, windows)) {
     HotKey* hotKey = hotKey_.get();
     HotKeyRequest* request = request_;
+    request->setKeys(keys);
     QObject::connect(hotKey, &HotKey::requested, request, &HotKeyRequest::serve);
     QObject::connect(&form, &TForm1::configurationChanged, hotKey, &HotKey::SetHotKey);
     QObject::connect(&form, &TForm1::closing, hotKey, &HotKey::UnsetHook);

@@ -12,13 +12,14 @@ class HookLibrary;
 class HotKey;
 class HotKeyRequest;
 class Interaction;
+class KeysController;
 class TForm1;
 struct Workbench;
 
 class HotKeyService {
   public:
     HotKeyService(TForm1& form, Workbench& workbench, Interaction& ui, CryptoPages& pages,
-                  HookLibrary& library, ForeignWindows& windows);
+                  HookLibrary& library, ForeignWindows& windows, KeysController* keys);
     ~HotKeyService();
 
     HotKey& hotKey() { return *hotKey_; }

@@ -48,6 +48,9 @@ class KeysController : public QObject, public KeySelector, public TrusteeEditor 
     // verifies one ("Select signer's public key"), preset to the default key ring and key.
     // Nothing when no key was chosen or its record could not be read whole.
     std::optional<KeyRecord> SelectKeyDialog(bool verifying);
+    // Sign and Verify with the given key, on the target the page's Signature group names.
+    void sign(const KeyRecord& key);
+    void verify(const KeyRecord& key);
 
     std::optional<KeyChoice> SelectKey(QWidget* parent, const std::string& caption,
                                        const std::string& ring, const std::string& keyId) override;
@@ -64,8 +67,6 @@ class KeysController : public QObject, public KeySelector, public TrusteeEditor 
     std::vector<std::string> editorLines() const;
     std::vector<std::string> clipboardLines(bool& hasText) const;
     std::optional<KeyRecord> selectedKey();
-    void sign(const KeyRecord& key);
-    void verify(const KeyRecord& key);
 
     TForm1& form_;
     Workbench& workbench_;

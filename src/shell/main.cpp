@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     workbench.pool = &pool;
     QexHookLibrary hookLibrary;
     X11ForeignWindows foreignWindows;
-    HotKeyService hotKey(form, workbench, ui, cryptoPages, hookLibrary, foreignWindows);
+    HotKeyService hotKey(form, workbench, ui, cryptoPages, hookLibrary, foreignWindows, keys);
 
     QObject::connect(&server, &InstanceServer::activateRequested, &form, &TForm1::secondStart);
     QObject::connect(&server, &InstanceServer::minimizeRequested, &form, &QWidget::showMinimized);

@@ -255,11 +255,18 @@ TEST_F(Choices, InterruptCancelsAndRemovesTheOutput) {
         {"encrypt", "-z", "-m", "cascade", "-o", "big.qex", "--password-file", "../pw", "big.bin"},
         dir.path() / "slow");
     ASSERT_GT(child, 0);
-    // Wait until the output is being written (its temporary file appears beside the input).
+    // Wait until the output is being written: the program holds a file in the folder other
+    // than its input (a temporary file, named or unnamed).
+    const fs::path folder = fs::canonical(dir.path() / "slow");
     auto outputStarted = [&] {
-        for (const auto& e : fs::directory_iterator(dir.path() / "slow")) {
-            const std::string name = e.path().filename().string();
-            if (name == "big.qex" || name.rfind(".big.qex", 0) == 0) return true;
+        std::error_code ignored;
+        const fs::path fds = "/proc/" + std::to_string(child) + "/fd";
+        for (const auto& e : fs::directory_iterator(fds, ignored)) {
+            const std::string target = fs::read_symlink(e.path(), ignored).string();
+            if (target.rfind(folder.string() + "/", 0) == 0 &&
+                target != (folder / "big.bin").string()) {
+                return true;
+            }
         }
         return false;
     };

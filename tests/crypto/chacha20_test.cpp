@@ -23,15 +23,17 @@ std::vector<uint8_t> OpenSslKeystream(const uint8_t key[32], uint64_t nonce, siz
     return out;
 }
 
-// Pieces of every size, across batch boundaries, continue one keystream.
+// Pieces of every size, across batch boundaries, continue one keystream, with the block
+// function this machine picks and with the portable one.
 TEST(ChaCha20, MatchesOpenSslAcrossPieces) {
     std::mt19937_64 rng(42);
     for (int round = 0; round < 20; ++round) {
+        const ChaChaKernels kernels = round % 2 ? ChaChaKernels::Portable : ChaChaKernels::Fastest;
         uint8_t key[32];
         for (auto& b : key) b = static_cast<uint8_t>(rng());
         const uint64_t nonce = rng();
         ChaCha20 stream;
-        stream.SetKey(key, nonce);
+        stream.SetKey(key, nonce, kernels);
         std::vector<uint8_t> got;
         for (const size_t piece : {size_t{1}, size_t{63}, size_t{512}, size_t{1000}, size_t{0},
                                    size_t{4096}, size_t{7}, size_t{65536}}) {

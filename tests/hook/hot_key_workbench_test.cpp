@@ -26,6 +26,8 @@
 #include "shell/hot_key.h"
 #include "shell/hot_key_form.h"
 #include "shell/hot_key_service.h"
+#include "shell/key_dialogs.h"
+#include "shell/keys_controller.h"
 #include "shell/main_window.h"
 #include "shell/page_dialogs.h"
 #include "shell/widgets.h"
@@ -66,6 +68,18 @@ struct RecordingPageDialogs : PageDialogs {
         headings << heading;
         return true;
     }
+};
+
+// The key selection finds no key to give.
+struct NoKeyDialogs : KeyDialogs {
+    QStringList captions;
+    std::optional<KeyRequest> createKey(QWidget*, const QString&) override { return {}; }
+    std::optional<SelectedKey> selectKey(QWidget*, const QString& caption, const std::string&,
+                                         const std::string&) override {
+        captions << caption;
+        return {};
+    }
+    void editTrustees(QWidget*, TrusteeSettings&, const QString&, TTrusteeForm::Save) override {}
 };
 
 struct RecordingHook : HookLibrary {
@@ -157,6 +171,8 @@ class HotKeyTest : public QObject {
     RecordingPageDialogs dialogs_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<CryptoPages> pages_;
+    NoKeyDialogs keyDialogs_;
+    KeysController* keys_ = nullptr;  // owned by the form
     QexHookLibrary library_;
     X11ForeignWindows windows_;
     std::unique_ptr<HotKeyService> service_;
@@ -238,11 +254,13 @@ class HotKeyTest : public QObject {
         hotKeyForms_ = 0;
         form_ = std::make_unique<TForm1>(workbench_, ui_, files_, StartArguments{});
         pages_ = std::make_unique<CryptoPages>(*form_, workbench_, ui_, files_, dialogs_);
+        keyDialogs_ = NoKeyDialogs{};
+        keys_ = new KeysController(*form_, workbench_, ui_, files_, keyDialogs_);
         workbench_.options.ctrlHotKey = true;
         workbench_.options.altHotKey = true;
         workbench_.options.hotKeyIndex = 1;  // Ctrl+Alt+A
-        service_ =
-            std::make_unique<HotKeyService>(*form_, workbench_, ui_, *pages_, library_, windows_);
+        service_ = std::make_unique<HotKeyService>(*form_, workbench_, ui_, *pages_, library_,
+                                                   windows_, keys_);
         QVERIFY(ui_.messages.empty());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -341,6 +359,27 @@ class HotKeyTest : public QObject {
         QCOMPARE(workbench_.options.hotKeySource, int(THotKeyForm::SelectedText));
         QVERIFY(ui_.messages.empty());
         expectFieldUntouched("unchanged");
+    }
+
+    void signWithoutAKeyTouchesNothing_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("sign") << int(THotKeyForm::Sign) << "Select your public key for signature";
+        QTest::newRow("verify") << int(THotKeyForm::Verify) << "Select signer's public key";
+    }
+    void signWithoutAKeyTouchesNothing() {
+        QFETCH(int, action);
+        QFETCH(QString, caption);
+        QVERIFY(foreign_.set("to be signed"));
+        QVERIFY(foreign_.select(0, 5));
+        answerHotKeyForm(action, THotKeyForm::SelectedText);
+        pressHotKey();
+        QTRY_VERIFY_WITH_TIMEOUT(!ui_.messages.empty(), 20000);
+        expectRequestOver();
+        QCOMPARE(keyDialogs_.captions, QStringList{caption});
+        QCOMPARE(ui_.texts(), std::vector<std::string>{"Unable to open public key."});
+        QCOMPARE(ui_.messages[0].box, Box::Error);
+        expectFieldUntouched("to be signed");
     }
 
     void pressWhileRestoredDoesNothing() {

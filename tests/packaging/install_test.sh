@@ -36,9 +36,17 @@ for file in "${expected[@]}"; do
 done
 for program in sarvel sarvel3 qexmail; do
     [ -x "$usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
+    missing=$(ldd "$usr/bin/$program" | grep 'not found' || true)
+    [ -z "$missing" ] || fail "/usr/bin/$program: $missing"
 done
 extra=$(cd "$usr/bin" && ls | grep -vxE 'sarvel|sarvel3|qexmail' || true)
 [ -z "$extra" ] || fail "unexpected files in /usr/bin: $extra"
+# The hot-key library sits in a library folder of our own, and the workbench finds it there.
+hook=$(find "$usr/lib" -path '*/sarvel/libqexhook.so' | head -n1)
+[ -n "$hook" ] || fail "libqexhook.so is not installed in a sarvel library folder"
+resolved=$(ldd "$usr/bin/sarvel3" | awk '/libqexhook/ {print $3}')
+[ -n "$resolved" ] && [ "$(realpath "$resolved")" = "$(realpath "$hook")" ] ||
+    fail "the installed sarvel3 loads libqexhook from '$resolved'"
 stray=$(cd "$root" && find . -type f ! -path './usr/*')
 [ -z "$stray" ] || fail "installed outside /usr: $stray"
 

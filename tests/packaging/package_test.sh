@@ -34,9 +34,11 @@ for file in /usr/bin/sarvel /usr/bin/sarvel3 /usr/bin/qexmail \
     /usr/share/applications/org.sarvel.Sarvel3.desktop \
     /usr/share/applications/org.sarvel.Qexmail.desktop \
     /usr/share/metainfo/org.sarvel.Sarvel3.metainfo.xml /usr/share/mime/packages/sarvel.xml \
-    /usr/share/man/man1/sarvel.1.gz /usr/share/man/man1/qexmail.1.gz; do
+    /usr/share/man/man1/sarvel.1.gz /usr/share/man/man1/qexmail.1.gz \
+    /usr/share/bash-completion/completions/sarvel; do
     grep -qx -- "$file" <<<"$files" || fail "the package lacks $file"
 done
+grep -qE '^/usr/lib/(.*/)?sarvel/libqexhook\.so$' <<<"$files" || fail "the package lacks libqexhook"
 outside=$(grep -v '^/usr/' <<<"$files" || true)
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 tests=$(grep -E '_tests$|_replay$|/shell_' <<<"$files" || true)

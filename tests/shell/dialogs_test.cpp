@@ -62,9 +62,9 @@ class DialogsTest : public QObject {
         QCOMPARE(form.HotKey->count(), 39);
         QCOMPARE(form.KIDPanel->text(), QString("+0000ABCD"));
 
-        // Select without the key dialog says so and changes nothing.
+        // Select without a key dialog changes nothing.
         QTest::mouseClick(form.SelectBtn, Qt::LeftButton);
-        QCOMPARE(ui.messages.size(), size_t{1});
+        QVERIFY(ui.messages.empty());
         QCOMPARE(form.KRPanel->text(), QString("/keys/mine.ppk"));
 
         FakeSelector selector;

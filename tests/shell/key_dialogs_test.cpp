@@ -109,6 +109,14 @@ class KeyDialogsTest : public QObject {
             QCOMPARE(form.result(), int(QDialog::Rejected));
         }
 
+        // A password character without a Windows-1252 form is refused where it is typed.
+        ui_ = RecordingInteraction{};
+        form.PWEdit->setText(QString::fromUtf8("\u03a9") + "123456789");
+        form.CreateBtn->click();
+        QCOMPARE(ui_.messages.size(), size_t{1});
+        QVERIFY(ui_.messages[0].text.starts_with("The password contains \"\u03a9\""));
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+
         form.EMailEdit->setText("ann@example.org");
         form.PWEdit->setText("1234567890");
         form.ConfirmEdit->setText("1234567890");

@@ -5,7 +5,6 @@
 #include <QtTest>
 
 #include "platform/profile_file.h"
-#include "recording_interaction.h"
 #include "shell/options_store.h"
 #include "shell_test_support.h"
 

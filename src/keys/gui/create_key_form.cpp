@@ -153,19 +153,29 @@ std::optional<KeyRequest> TCreateKey::ask(const QString& ringName, const CivilDa
     return takeRequest();
 }
 
-KeyForm TCreateKey::readForm() const {
+std::optional<KeyForm> TCreateKey::readForm(std::string& error) const {
     KeyForm form;
     form.expiry = CivilDate{KeyYear->value(), KeyMonth->currentIndex() + 1, KeyDay->value()};
     form.name = NameEdit->text().toStdString();
     form.email = EMailEdit->text().toStdString();
-    form.password = SecureText(PWEdit->text());
-    form.confirmation = SecureText(ConfirmEdit->text());
+    auto password = SecureText(PWEdit->text(), error);
+    if (!password) return std::nullopt;
+    auto confirmation = SecureText(ConfirmEdit->text(), error);
+    if (!confirmation) return std::nullopt;
+    form.password = std::move(*password);
+    form.confirmation = std::move(*confirmation);
     return form;
 }
 
 void TCreateKey::CreateBtnClick() {
     KeyRequest request;
-    request.form = readForm();
+    std::string error;
+    auto form = readForm(error);
+    if (!form) {
+        ui_.message(Box::Error, error);
+        return;
+    }
+    request.form = std::move(*form);
     if (auto problem = CheckKeyForm(request.form)) {
         ui_.message(Box::Error, *problem);
         return;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "keys/key_creation.h"
 #include "platform/interaction.h"
@@ -54,7 +55,9 @@ class TCreateKey : public QDialog {
     QPushButton* HelpBtn = nullptr;
 
   private:
-    KeyForm readForm() const;
+    // The entries; nothing, with error set, when a password has a character that passwords
+    // cannot hold.
+    std::optional<KeyForm> readForm(std::string& error) const;
     void clearPasswords();
 
     Interaction& ui_;
