@@ -166,7 +166,10 @@ inline constexpr Opt kReadOptions[] = {
     Opt::Ring,         Opt::Key,        Opt::Trustee, Opt::Yes,  Opt::No,
     Opt::PasswordFile, Opt::PasswordFd, Opt::Quiet,   Opt::Help,
 };
-inline constexpr Opt kSplitOptions[] = {Opt::Pieces, Opt::Quiet, Opt::Help};
+// split and verify never ask for a password; the password options stay accepted so that
+// existing scripts keep working.
+inline constexpr Opt kSplitOptions[] = {Opt::Pieces, Opt::PasswordFile, Opt::PasswordFd, Opt::Quiet,
+                                        Opt::Help};
 inline constexpr Opt kWipeOptions[] = {
     Opt::Passes, Opt::Slack, Opt::SlackDrive, Opt::FreeSpace,
     Opt::Yes,    Opt::No,    Opt::Quiet,      Opt::Help,
@@ -180,7 +183,8 @@ inline constexpr Opt kSignOptions[] = {
     Opt::Yes,  Opt::PasswordFile, Opt::PasswordFd, Opt::Quiet,  Opt::Help,
 };
 inline constexpr Opt kVerifyOptions[] = {
-    Opt::Document, Opt::Ring, Opt::Key, Opt::Yes, Opt::Quiet, Opt::Help,
+    Opt::Document,     Opt::Ring,       Opt::Key,   Opt::Yes,
+    Opt::PasswordFile, Opt::PasswordFd, Opt::Quiet, Opt::Help,
 };
 inline constexpr Opt kTrusteesOptions[] = {
     Opt::Threshold, Opt::DisablePasswordEncryption, Opt::AllowPasswordEncryption, Opt::Quiet,

@@ -90,8 +90,8 @@ TConfigForm::TConfigForm(Options& options, ShellDirectories& dirs, Interaction& 
     mailLayout->addWidget(EMail, 1);
     mailLayout->addWidget(BrowseBtn);
     auto* hotkeyNote = new QLabel(
-        "Press it in another program's window while Sarvel is minimised to encrypt or "
-        "decrypt the text selected there. Needs an X11 session.",
+        "Press it in another program's window while Sarvel is minimised to encrypt, "
+        "decrypt, sign or verify the text selected there. Needs an X11 session.",
         remote);
     hotkeyNote->setWordWrap(true);
     hotkeyBox->setToolTip(hotkeyNote->text());

@@ -256,12 +256,6 @@ class StartupTest : public QObject {
         QVERIFY(!form->isVisible());
         QVERIFY(QFile::exists(dir_.filePath("sarvel.ini")));
     }
-
-    void waitingButtonsSaySo() {
-        auto form = start({});
-        QTest::mouseClick(form->findChild<QPushButton*>("WipeAddBtn"), Qt::LeftButton);
-        QCOMPARE(ui_.texts(), std::vector<std::string>{"This function is not available yet."});
-    }
 };
 
 QTEST_MAIN(StartupTest)

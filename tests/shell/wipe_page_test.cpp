@@ -115,7 +115,7 @@ class WipePageTest : public QObject {
     void init() {
         workbench_ = Workbench{};
         workbench_.profilePath = path("sarvel.ini").toStdString();
-        workbench_.trusteePath = path("sarvel3.cfg").toStdString();
+        workbench_.trusteeFolders = {dir_.path().toStdString()};
         workbench_.general = &random_;
         workbench_.dirs.lastDir = dir_.path().toStdString();
         ui_ = RecordingInteraction{};
