@@ -279,11 +279,10 @@ DecryptionRun::EntryOutcome DecryptionRun::writeData(const EntryHeader& header,
             if (placed == CommitResult::Exists) {
                 // Someone else created the name meanwhile: the same question as for a file
                 // that was there from the start.
-                Reply reply = overwriteAll_
-                                  ? Reply::Yes
-                                  : ui_.message(Topic::Overwrite, Box::Confirmation,
-                                                name_ + " already exists.  Overwrite?",
-                                                Buttons::YesNoCancelAll);
+                Reply reply = overwriteAll_ ? Reply::Yes
+                                            : ui_.message(Topic::Overwrite, Box::Confirmation,
+                                                          name_ + " already exists.  Overwrite?",
+                                                          Buttons::YesNoCancelAll);
                 if (reply == Reply::All) overwriteAll_ = true;
                 if (reply == Reply::Cancel || reply == Reply::No) {
                     file_.discard();

@@ -4,6 +4,7 @@
 // policy and the flags the hot key and the pipelines share.
 
 #include <string>
+#include <vector>
 
 #include "keys/trustee_policy.h"
 #include "shell/options.h"
