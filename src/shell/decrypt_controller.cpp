@@ -15,6 +15,7 @@
 #include "shell/file_dialogs.h"
 #include "shell/file_drop.h"
 #include "shell/main_window.h"
+#include "shell/text_lines.h"
 #include "shell/widgets.h"
 #include "shell/workbench.h"
 
@@ -22,21 +23,6 @@ namespace sarvel {
 namespace {
 
 constexpr const char* kOpenFilter = "Sarvel files (*.qex *.p01 *.QEX *.P01);;All files (*)";
-
-std::vector<std::string> toLines(const QString& text) {
-    std::vector<std::string> lines;
-    for (QString line : text.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        lines.push_back(line.toStdString());
-    }
-    return lines;
-}
-
-QString joinLines(const std::vector<std::string>& lines) {
-    QStringList text;
-    for (const std::string& line : lines) text << QString::fromStdString(line);
-    return text.join('\n');
-}
 
 }  // namespace
 
@@ -119,10 +105,10 @@ void DecryptController::open(const std::string& handedOver) {
             }
             break;
         case DecryptSource::Editor:
-            request.textLines = toLines(form_.editorPage->Editor1->toPlainText());
+            request.textLines = TextToLines(form_.editorPage->Editor1->toPlainText());
             break;
         case DecryptSource::Clipboard:
-            request.textLines = toLines(QGuiApplication::clipboard()->text());
+            request.textLines = TextToLines(QGuiApplication::clipboard()->text());
             break;
     }
     engine_.Close();
@@ -170,7 +156,7 @@ void DecryptController::DecryptCloseBtnClick() {
 }
 
 bool DecryptController::deliver(const std::vector<std::string>& lines, const std::string& name) {
-    const QString text = joinLines(lines);
+    const QString text = LinesToText(lines);
     if (runTarget_ == DecryptTarget::Editor) {
         form_.editorPage->Editor1->setPlainText(text);
         form_.editorPage->setFileName(QString::fromStdString(name));

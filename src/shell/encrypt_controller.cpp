@@ -22,6 +22,7 @@
 #include "shell/file_drop.h"
 #include "shell/main_window.h"
 #include "shell/page_dialogs.h"
+#include "shell/text_lines.h"
 #include "shell/widgets.h"
 #include "shell/wipe_page.h"
 #include "shell/workbench.h"
@@ -50,19 +51,6 @@ QString itemText(const QGroupBox* group, int index) {
 QString withDefaultExtension(const QString& path, const QString& extension) {
     if (path.isEmpty() || QFileInfo(path).fileName().contains('.')) return path;
     return path + '.' + extension;
-}
-
-std::vector<std::string> toLines(const QStringList& lines) {
-    std::vector<std::string> result;
-    result.reserve(static_cast<size_t>(lines.size()));
-    for (const QString& line : lines) result.push_back(line.toStdString());
-    return result;
-}
-
-QString joinLines(const std::vector<std::string>& lines) {
-    QStringList text;
-    for (const std::string& line : lines) text << QString::fromStdString(line);
-    return text.join('\n');
 }
 
 }  // namespace
@@ -300,7 +288,7 @@ bool EncryptController::buildRequest(EncryptRequest& request, const EncryptChoic
             request.files = list_.paths();
             break;
         case EncryptSource::Editor:
-            request.textLines = toLines(form_.editorPage->lines());
+            request.textLines = TextToLines(form_.editorPage->lines());
             break;
         case EncryptSource::Clipboard:
             request.textLines = clipboardLines(request.clipboardHasText);
@@ -343,7 +331,7 @@ bool EncryptController::chooseOutput(EncryptRequest& request) {
 
 // Puts the armoured container into the editor or onto the clipboard.
 bool EncryptController::deliver(const std::vector<std::string>& lines) {
-    const QString text = joinLines(lines);
+    const QString text = LinesToText(lines);
     if (runTarget_ == EncryptTarget::Editor) {
         form_.editorPage->Editor1->setPlainText(text);
         form_.editorPage->setFileName("MESSAGE.QEX");

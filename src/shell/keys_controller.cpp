@@ -25,6 +25,7 @@
 #include "shell/key_dialogs.h"
 #include "shell/keys_page.h"
 #include "shell/main_window.h"
+#include "shell/text_lines.h"
 #include "shell/widgets.h"
 #include "shell/workbench.h"
 
@@ -32,21 +33,6 @@ namespace sarvel {
 namespace {
 
 constexpr const char* kSignatureFilter = "Signature files (*.sig);;All files (*)";
-
-std::vector<std::string> toLines(const QString& text) {
-    std::vector<std::string> lines;
-    for (QString line : text.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        lines.push_back(line.toStdString());
-    }
-    return lines;
-}
-
-QString joinLines(const std::vector<std::string>& lines) {
-    QStringList text;
-    for (const std::string& line : lines) text << QString::fromStdString(line);
-    return text.join('\n');
-}
 
 // The document's file name with its last extension replaced by ".sig".
 QString signatureName(const QString& document) {
@@ -227,7 +213,7 @@ void KeysController::KeyToEditorBtnClick() {
             ui_.message(Box::Error, RingErrorText(status, model_.ringPath()));
             break;
         }
-        blocks << joinLines(ExportKeyBlock(*record));
+        blocks << LinesToText(ExportKeyBlock(*record));
     }
     if (blocks.isEmpty()) return;
     // The blocks follow the editor's last line.
@@ -280,7 +266,7 @@ void KeysController::KeyVerifyBtnClick() {
 }
 
 std::vector<std::string> KeysController::editorLines() const {
-    return toLines(form_.editorPage->Editor1->toPlainText());
+    return TextToLines(form_.editorPage->Editor1->toPlainText());
 }
 
 std::vector<std::string> KeysController::clipboardLines(bool& hasText) const {
@@ -288,7 +274,7 @@ std::vector<std::string> KeysController::clipboardLines(bool& hasText) const {
     const QMimeData* data = clipboard->mimeData();
     const QString text = clipboard->text();
     hasText = data != nullptr && data->hasText() && !text.isEmpty();
-    return hasText ? toLines(text) : std::vector<std::string>{};
+    return hasText ? TextToLines(text) : std::vector<std::string>{};
 }
 
 void KeysController::sign(const KeyRecord& key) {
@@ -321,7 +307,7 @@ void KeysController::sign(const KeyRecord& key) {
             request.textLines = editorLines();
             request.deliverText = [this](const std::vector<std::string>& lines) {
                 QPlainTextEdit* editor = form_.editorPage->Editor1;
-                editor->setPlainText(joinLines(lines));
+                editor->setPlainText(LinesToText(lines));
                 editor->moveCursor(QTextCursor::Start);
                 editor->document()->setModified(true);
                 form_.editorPage->RefreshButtons();
@@ -330,7 +316,7 @@ void KeysController::sign(const KeyRecord& key) {
         case SignSource::Clipboard:
             request.textLines = clipboardLines(request.clipboardHasText);
             request.deliverText = [](const std::vector<std::string>& lines) {
-                QGuiApplication::clipboard()->setText(joinLines(lines));
+                QGuiApplication::clipboard()->setText(LinesToText(lines));
             };
             break;
     }
