@@ -26,9 +26,10 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 1200
 
-# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer. Leaks inside the
+# system libraries Qt loads are not ours: tests/lsan.supp names them.
 sanitize:
-	@$(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DSARVEL_SANITIZE=ON -DSARVEL_WERROR=ON $(CMAKE_ARGS)"
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DSARVEL_SANITIZE=ON -DSARVEL_WERROR=ON $(CMAKE_ARGS)"
 
 # The whole tree built with clang as well, whose warnings (unused private fields among
 # them) are errors too.

@@ -137,6 +137,7 @@ void ChaCha20::Batch(uint8_t* out) {
 }
 
 void ChaCha20::Fill(size_t length, uint8_t* buffer) {
+    if (length == 0) return;  // buffer may be null then
     const size_t fromSpare = std::min(length, kBatch - spareAt_);
     std::memcpy(buffer, spare_ + spareAt_, fromSpare);
     spareAt_ += fromSpare;

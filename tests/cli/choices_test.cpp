@@ -256,17 +256,17 @@ TEST_F(Choices, InterruptCancelsAndRemovesTheOutput) {
         dir.path() / "slow");
     ASSERT_GT(child, 0);
     // Wait until the output is being written: the program holds a file in the folder other
-    // than its input (a temporary file, named or unnamed).
+    // than its input and the harness's standard streams (a temporary file, named or unnamed).
     const fs::path folder = fs::canonical(dir.path() / "slow");
     auto outputStarted = [&] {
         std::error_code ignored;
         const fs::path fds = "/proc/" + std::to_string(child) + "/fd";
         for (const auto& e : fs::directory_iterator(fds, ignored)) {
             const std::string target = fs::read_symlink(e.path(), ignored).string();
-            if (target.rfind(folder.string() + "/", 0) == 0 &&
-                target != (folder / "big.bin").string()) {
+            if (target.rfind(folder.string() + "/", 0) != 0) continue;
+            const std::string name = target.substr(folder.string().size() + 1);
+            if (name != "big.bin" && name != ".stdin" && name != ".stdout" && name != ".stderr")
                 return true;
-            }
         }
         return false;
     };
