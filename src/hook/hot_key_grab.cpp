@@ -68,11 +68,11 @@ uint32_t KeySymForVirtualKey(uint16_t virtualKey) {
     return 0;
 }
 
-std::unique_ptr<HotKeyGrab> HotKeyGrab::Start(const HotKeySpec& spec) {
-    const uint32_t keySym = KeySymForVirtualKey(spec.virtualKey);
-    if (keySym == 0 || spec.window == 0) return nullptr;
+std::unique_ptr<HotKeyGrab> HotKeyGrab::Start(const HotKeyBinding& binding) {
+    const uint32_t keySym = KeySymForVirtualKey(binding.virtualKey);
+    if (keySym == 0 || binding.window == 0) return nullptr;
     std::unique_ptr<HotKeyGrab> hook(new HotKeyGrab());
-    hook->spec_ = spec;
+    hook->binding_ = binding;
     int screenNumber = 0;
     hook->connection_ = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(hook->connection_) != 0) return nullptr;
@@ -84,9 +84,9 @@ std::unique_ptr<HotKeyGrab> HotKeyGrab::Start(const HotKeySpec& spec) {
     if (hook->atom_ == XCB_ATOM_NONE) return nullptr;
 
     uint16_t modifiers = 0;
-    if (spec.shift) modifiers |= XCB_MOD_MASK_SHIFT;
-    if (spec.ctrl) modifiers |= XCB_MOD_MASK_CONTROL;
-    if (spec.alt) modifiers |= XCB_MOD_MASK_1;
+    if (binding.shift) modifiers |= XCB_MOD_MASK_SHIFT;
+    if (binding.ctrl) modifiers |= XCB_MOD_MASK_CONTROL;
+    if (binding.alt) modifiers |= XCB_MOD_MASK_1;
     if (!hook->grab(keySym, modifiers)) return nullptr;
 
     hook->wakeFd_ = eventfd(0, EFD_CLOEXEC);
@@ -184,11 +184,11 @@ void HotKeyGrab::deliver(const xcb_key_press_event_t& press) {
     std::memset(&message, 0, sizeof message);
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = spec_.window;
+    message.window = binding_.window;
     message.type = atom_;
-    message.data.data32[0] = spec_.message;
+    message.data.data32[0] = binding_.message;
     message.data.data32[1] = focus;
-    xcb_send_event(connection_, 0, spec_.window, XCB_EVENT_MASK_NO_EVENT,
+    xcb_send_event(connection_, 0, binding_.window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_);
 }

@@ -12,7 +12,7 @@
 
 namespace sarvel::hook {
 
-struct HotKeySpec {
+struct HotKeyBinding {
     uint32_t window = 0;   // receives the requests
     uint32_t message = 0;  // the number carried in data[0]
     bool shift = false;
@@ -28,7 +28,7 @@ class HotKeyGrab {
   public:
     // Connects, grabs and starts watching; nothing when any step fails (the grab refused by
     // the server included), and then nothing is left grabbed.
-    static std::unique_ptr<HotKeyGrab> Start(const HotKeySpec& spec);
+    static std::unique_ptr<HotKeyGrab> Start(const HotKeyBinding& binding);
     ~HotKeyGrab();
 
     HotKeyGrab(const HotKeyGrab&) = delete;
@@ -41,7 +41,7 @@ class HotKeyGrab {
     void watch();
     void deliver(const xcb_key_press_event_t& press);
 
-    HotKeySpec spec_;
+    HotKeyBinding binding_;
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_atom_t atom_ = 0;
