@@ -497,8 +497,20 @@ class PublicKeyPagesTest : public QObject {
         QCOMPARE(form.PasswordEdit->echoMode(), QLineEdit::Password);
         form.EchoCB->setChecked(false);
         QCOMPARE(form.PasswordEdit->echoMode(), QLineEdit::Normal);
-        QVERIFY(form.RecipientDecryptBtn->isDefault());
         QVERIFY(!form.TrusteeDecryptBtn->isEnabled());
+        container.header.trusteeCount = 1;
+        container.header.trusteeThreshold = 1;
+        container.trustees.push_back(block);
+        form.setContainer(container, "letter.qex");
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(form.RecipientDecryptBtn->isDefault());
+        form.TrustIDCB->setFocus();
+        QVERIFY(form.TrusteeDecryptBtn->isDefault() && !form.RecipientDecryptBtn->isDefault());
+        form.KeyIDCB->setFocus();
+        QVERIFY(form.RecipientDecryptBtn->isDefault() && !form.TrusteeDecryptBtn->isDefault());
+        form.PasswordEdit->setFocus();  // the own-key group keeps the last group's button
+        QVERIFY(form.RecipientDecryptBtn->isDefault());
     }
 
     void recipientDialogRules() {

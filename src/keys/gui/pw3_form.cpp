@@ -108,6 +108,8 @@ TPW3Form::TPW3Form(Interaction& ui, QWidget* parent) : QDialog(parent), ui_(ui) 
     PasswordEdit = new QLineEdit(PubKeyGB);
     PasswordEdit->setObjectName("PasswordEdit");
     PasswordEdit->setEchoMode(QLineEdit::Password);
+    // "Echo asterisks" means asterisks, whatever the style's own mask character is.
+    PasswordEdit->setStyleSheet("lineedit-password-character: 42");
     PasswordEdit->setMaxLength(static_cast<int>(kMaxPasswordLength));
     auto* passwordLabel = new QLabel("&Password (case sensitive)", PubKeyGB);
     passwordLabel->setBuddy(PasswordEdit);
