@@ -119,7 +119,7 @@ std::function<void(QDialog&)> privateKey(bool trustee, const QString& block, con
     return [=](QDialog& dialog) {
         auto& form = static_cast<TPW3Form&>(dialog);
         QComboBox* ids = trustee ? form.TrustIDCB : form.KeyIDCB;
-        ids->setCurrentIndex(ids->findText(block));
+        ids->setCurrentIndex(ids->findText(block, Qt::MatchStartsWith));
         form.PubKeyCB->setCurrentIndex(form.PubKeyCB->findText(own, Qt::MatchStartsWith));
         form.PasswordEdit->setText(password);
         (trustee ? form.TrusteeDecryptBtn : form.RecipientDecryptBtn)->click();
@@ -408,7 +408,15 @@ class PublicKeyPagesTest : public QObject {
         };
         const std::vector<Run> runs = {
             {"third then first, with a repeat",
-             {trustee(2, 2, kTrustees[2].password, true), trustee(2, 2, kTrustees[2].password),
+             {trustee(2, 2, kTrustees[2].password, true),
+              [&](QDialog& dialog) {
+                  // Back for the next share: the one in is marked and counted.
+                  auto& form = static_cast<TPW3Form&>(dialog);
+                  QCOMPARE(form.ShareLabel->text(), QString("Shares decrypted: 1 of 2"));
+                  QCOMPARE(form.TrustIDCB->itemText(2), QString("-7000000C  (decrypted)"));
+                  QVERIFY(form.PasswordEdit->text().isEmpty());
+                  trustee(2, 2, kTrustees[2].password)(dialog);
+              },
               trustee(0, 0, kTrustees[0].password)},
              {progress, "Trustee key -7000000C was already selected.", "1 file decrypted."},
              true},
@@ -716,6 +724,17 @@ class PublicKeyPagesTest : public QObject {
         const QString armour = toEditor ? editor()->toPlainText() : clipboard->text();
         QVERIFY2(armour.startsWith("Save this file as MESSAGE.QEX\n") && armour.endsWith("End QEX"),
                  qPrintable(armour.left(60)));
+        // The armour opens with the sarvel program too, signature and all.
+        WriteText(path("armour.qex"), armour.toUtf8());
+        QDir(work_->path()).mkpath("cli-out");
+        QString said;
+        QCOMPARE(sarvel({"decrypt", "-y", "--ring", QString::fromStdString(ring()), "--key",
+                         kKeys[0].label, "-C", path("cli-out"), path("armour.qex")},
+                        {kKeys[0].password}, &said),
+                 0);
+        QCOMPARE(ReadText(path("cli-out/message.txt")),
+                 QByteArray("Dear Bob,\r\nmeet me at noon.\r\n"));
+        QVERIFY2(said.contains("VERIFIED: Signature is authentic."), qPrintable(said));
 
         ui_ = RecordingInteraction{};
         ui_.answer(Topic::VerifySignature, Reply::Yes);

@@ -85,11 +85,14 @@ TPW3Form::TPW3Form(Interaction& ui, QWidget* parent) : QDialog(parent), ui_(ui) 
     trusteeMatch->setBuddy(TrustIDCB);
     TrusteeDecryptBtn = decryptButton(TrusteeGB, "TrusteeDecryptBtn",
                                       "Decrypt one trustee share with your trustee key");
+    ShareLabel = new QLabel(TrusteeGB);
+    ShareLabel->setObjectName("ShareLabel");
     auto* trusteeLayout = new QGridLayout(TrusteeGB);
     trusteeLayout->addWidget(TrusteeLabel, 0, 0, 1, 2);
     trusteeLayout->addWidget(trusteeMatch, 1, 0, 1, 2);
     trusteeLayout->addWidget(TrustIDCB, 2, 0);
     trusteeLayout->addWidget(TrusteeDecryptBtn, 2, 1);
+    trusteeLayout->addWidget(ShareLabel, 3, 0, 1, 2);
 
     PubKeyGB = new QGroupBox("Your Public Key", this);
     PubKeyGB->setObjectName("PubKeyGB");
@@ -269,6 +272,15 @@ void TPW3Form::reject() {
     ScrubEdit(PasswordEdit);
     choice_.reset();
     QDialog::reject();
+}
+
+void TPW3Form::shareDecrypted(size_t row, size_t count, size_t threshold) {
+    const int index = static_cast<int>(row);
+    if (index < TrustIDCB->count() && TrustIDCB->itemText(index).size() == 9) {
+        // The id stays the line's first 9 characters, which the checks compare.
+        TrustIDCB->setItemText(index, TrustIDCB->itemText(index) + "  (decrypted)");
+    }
+    ShareLabel->setText(QString("Shares decrypted: %1 of %2").arg(count).arg(threshold));
 }
 
 std::optional<PrivateKeyChoice> TPW3Form::takeChoice() {

@@ -48,6 +48,8 @@ class TPW3Form : public QDialog {
     void TrusteeDecryptBtnClick();
     // After the window closed with a Decrypt: the choice, the password taken out of its edit.
     std::optional<PrivateKeyChoice> takeChoice();
+    // Shows which trustee shares are in: the block's line is marked, and the share line counts.
+    void shareDecrypted(size_t row, size_t count, size_t threshold);
 
     QGroupBox* RecipientGB = nullptr;
     QLabel* RecipientLabel = nullptr;
@@ -56,6 +58,7 @@ class TPW3Form : public QDialog {
     QGroupBox* TrusteeGB = nullptr;
     QLabel* TrusteeLabel = nullptr;
     QComboBox* TrustIDCB = nullptr;
+    QLabel* ShareLabel = nullptr;  // "Shares decrypted: 1 of 2" once the first share is in
     QPushButton* TrusteeDecryptBtn = nullptr;
     QGroupBox* PubKeyGB = nullptr;
     QComboBox* PubKeyCB = nullptr;

@@ -25,4 +25,8 @@ std::optional<PrivateKeyChoice> Pw3Prompt::choose(const PublicKeyContainer& cont
     return form_->takeChoice();
 }
 
+void Pw3Prompt::shareDecrypted(size_t row, size_t count, size_t threshold) {
+    if (form_) form_->shareDecrypted(row, count, threshold);
+}
+
 }  // namespace sarvel

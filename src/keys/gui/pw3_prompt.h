@@ -21,6 +21,7 @@ class Pw3Prompt : public PrivateKeyPrompt {
     ~Pw3Prompt() override;
     std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
                                            std::string_view sourceName, Interaction& ui) override;
+    void shareDecrypted(size_t row, size_t count, size_t threshold) override;
 
   private:
     QWidget* parent_;
