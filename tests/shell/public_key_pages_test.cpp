@@ -29,6 +29,7 @@
 #include "keys/gui/recipients_form.h"
 #include "keys/key_creation.h"
 #include "keys/key_ring.h"
+#include "keys/trustee_policy.h"
 #include "recording_interaction.h"
 #include "shell/crypto_pages.h"
 #include "shell/editor_page.h"
@@ -243,6 +244,10 @@ class PublicKeyPagesTest : public QObject {
         }
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
+        // The administrator's trustee files, when a test puts them there.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_DIRS", path("xdg"));
+        process.setProcessEnvironment(environment);
         process.start(QString(SARVEL_BIN_DIR) + "/sarvel", arguments);
         process.waitForFinished(60000);
         const QString said = QString::fromUtf8(process.readAll());
@@ -454,6 +459,25 @@ class PublicKeyPagesTest : public QObject {
                         {kTrustees[2].password, kTrustees[1].password}),
                  0);
         QCOMPARE(ReadText(path("cli-out/note.txt")), QByteArray("for the trustees\r\n"));
+
+        // And the workbench those of a file that sarvel made under the same policy.
+        QDir(work_->path()).mkpath("xdg/sarvel");
+        QFile::copy(trusteeRingPath, path("xdg/sarvel/trustee.ppk"));
+        TrusteePolicy policy;
+        policy.threshold = 2;
+        const auto encoded = EncodeTrusteePolicy(policy);
+        WriteText(path("xdg/sarvel/sarvel3.cfg"),
+                  QByteArray(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+        QCOMPARE(sarvel({"encrypt", "-r", kKeys[0].label, "--ring", QString::fromStdString(ring()),
+                         "-o", path("cli.qex"), path("plain/note.txt")}),
+                 0);
+        ui_ = RecordingInteraction{};
+        modal_.add("TPW3Form", trustee(1, 1, kTrustees[1].password, true));
+        modal_.add("TPW3Form", trustee(2, 2, kTrustees[2].password));
+        open("cli.qex");
+        decryptAllTo("from-cli");
+        QCOMPARE(ui_.texts(), (std::vector<std::string>{progress, "1 file decrypted."}));
+        QCOMPARE(ReadText(path("from-cli/note.txt")), QByteArray("for the trustees\r\n"));
     }
 
     void privateKeyDialogChecks() {
