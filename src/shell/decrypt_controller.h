@@ -9,7 +9,7 @@
 #include <string>
 
 #include "container/decrypt_engine.h"
-#include "keys/gui/pw3_prompt.h"
+#include "keys/gui/modal_run.h"
 
 namespace sarvel {
 

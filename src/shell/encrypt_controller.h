@@ -13,7 +13,7 @@
 #include "container/encrypt_engine.h"
 #include "container/encrypt_file_list.h"
 #include "container/gui/encrypt_form.h"
-#include "keys/gui/pw3_prompt.h"
+#include "keys/gui/modal_run.h"
 #include "keys/recipients.h"
 
 namespace sarvel {

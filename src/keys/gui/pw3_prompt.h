@@ -6,13 +6,11 @@
 #include <functional>
 #include <memory>
 
+#include "keys/gui/modal_run.h"
 #include "keys/gui/pw3_form.h"
 #include "keys/private_key_unlock.h"
 
 namespace sarvel {
-
-// Runs a dialog modally and returns its result code (exec, or a test's script).
-using ModalRun = std::function<int(QDialog&)>;
 
 class Pw3Prompt : public PrivateKeyPrompt {
   public:
