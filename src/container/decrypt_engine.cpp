@@ -297,7 +297,7 @@ DecryptionRun::EntryOutcome DecryptionRun::writeData(const EntryHeader& header,
                 ui_.message(Box::Error, "Error creating " + name_, Buttons::Ok);
                 return EntryOutcome::Stopped;
             }
-            if (file_.separatedLinks()) ui_.message(Box::Warning, SeparatedLinksText(path));
+            if (file_.separatedLinks()) TellSeparatedLinks(ui_, path);
         }
     }
     if (ok) return EntryOutcome::Done;

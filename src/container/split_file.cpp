@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "container/armour_alphabet.h"
 #include "platform/atomic_file.h"
@@ -80,6 +81,7 @@ class PieceFile {
         Flush();
         return ok_ && file_.commit();
     }
+    bool SeparatedLinks() const { return file_.separatedLinks(); }
 
   private:
     static constexpr size_t kChunk = 8192;
@@ -169,11 +171,16 @@ bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64
 
     uint64_t copied = 0;
     bool cancelled = false;
+    std::vector<std::string> separated;  // pieces that replaced a file with other hard links
+    const auto endProgress = [&] {
+        ui.progressEnd();
+        for (const std::string& piecePath : separated) TellSeparatedLinks(ui, piecePath);
+    };
     for (int piece = 1; piece <= pieces && !cancelled; ++piece) {
         const std::string piecePath = SplitPiecePath(path, piece);
         PieceFile out(piecePath);
         if (!out.IsOpen()) {
-            ui.progressEnd();
+            endProgress();
             ui.message(Box::Error, "Error creating " + piecePath, Buttons::Ok);
             return false;
         }
@@ -197,14 +204,15 @@ bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64
         if (cancelled) break;  // the unfinished piece is dropped
         if (!source.AtEnd()) out.WriteLine(kEndLine);
         if (!out.Commit()) {
-            ui.progressEnd();
+            endProgress();
             ui.message(Box::Error, "Error creating " + piecePath, Buttons::Ok);
             return false;
         }
+        if (out.SeparatedLinks()) separated.push_back(piecePath);
     }
 
     ui.pause(250);
-    ui.progressEnd();
+    endProgress();
     if (cancelled) {
         ui.message(Box::Information, "Split function cancelled.", Buttons::Ok);
         return false;

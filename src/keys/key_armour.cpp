@@ -7,6 +7,7 @@
 #include "keys/armour_code.h"
 #include "keys/key_ring.h"
 #include "keys/signature_text.h"
+#include "platform/atomic_file.h"
 
 namespace sarvel {
 namespace {
@@ -135,11 +136,13 @@ class Importer {
         if (next >= lines_.size() || UpperAscii(lines_[next].substr(0, 10)) != "END QEXKEY")
             return BlockResult::Skipped;
         ++next;
-        const RingStatus status = InsertKeyRecord(ringPath_, record);
+        bool separated = false;
+        const RingStatus status = InsertKeyRecord(ringPath_, record, &separated);
         if (status != RingStatus::Ok) {
             ui_.message(Box::Error, RingErrorText(status, ringPath_));
             return BlockResult::Stopped;
         }
+        if (separated) TellSeparatedLinks(ui_, ringPath_);
         lastOwner_ = record.owner();
         return BlockResult::Added;
     }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -65,7 +66,7 @@ RingStatus LockRing(const std::string& path, FileLock& lock) {
 // wants through the replacement. The caller holds the ring's lock. A ring the user reached
 // through a symbolic link is updated where the link points.
 template <typename Emit>
-RingStatus RewriteRing(const std::string& path, Emit emit) {
+RingStatus RewriteRing(const std::string& path, bool* separatedLinks, Emit emit) {
     RingStatus status;
     File in = OpenRing(path, status);
     if (!in) return status;
@@ -79,7 +80,9 @@ RingStatus RewriteRing(const std::string& path, Emit emit) {
     }
     if (std::ferror(in.get()) || !emit(out, index, nullptr)) return RingStatus::WriteFailed;
     in.reset();
-    return out.commit() ? RingStatus::Ok : RingStatus::WriteFailed;
+    if (!out.commit()) return RingStatus::WriteFailed;
+    if (separatedLinks != nullptr) *separatedLinks = out.separatedLinks();
+    return RingStatus::Ok;
 }
 
 }  // namespace
@@ -107,10 +110,13 @@ std::string RingFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool CreateKeyRing(const std::string& path) {
+bool CreateKeyRing(const std::string& path, bool* separatedLinks) {
     AtomicFile out;
-    return out.open(path, LinkPolicy::Follow) && out.write(kKeyRingMagic, kKeyRingMagicSize) &&
-           out.commit();
+    if (!out.open(path, LinkPolicy::Follow) || !out.write(kKeyRingMagic, kKeyRingMagicSize) ||
+        !out.commit())
+        return false;
+    if (separatedLinks != nullptr) *separatedLinks = out.separatedLinks();
+    return true;
 }
 
 KeyRing ReadKeyRing(const std::string& path, size_t limit) {
@@ -149,7 +155,7 @@ std::optional<size_t> CountKeyRecords(const std::string& path, RingStatus* statu
     return (static_cast<size_t>(size) - kKeyRingMagicSize) / kKeyRecordSize;
 }
 
-RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record) {
+RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record, bool* separatedLinks) {
     // First pass: the position after the last record, scanning from the end, whose sort key
     // does not exceed the new one.
     FileLock lock;
@@ -165,19 +171,33 @@ RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record) {
             if (OwnerSortKey(existing.owner()) <= newKey) position = i + 1;
         }
     }
-    return RewriteRing(path, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
-        if (index == position && !out.write(record.bytes.data(), kKeyRecordSize)) return false;
-        return existing == nullptr || out.write(existing->bytes.data(), kKeyRecordSize);
-    });
+    return RewriteRing(
+        path, separatedLinks, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
+            if (index == position && !out.write(record.bytes.data(), kKeyRecordSize)) return false;
+            return existing == nullptr || out.write(existing->bytes.data(), kKeyRecordSize);
+        });
 }
 
-RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected) {
+RingStatus DeleteKeyRecords(const std::string& path, const RecordChoice& choose,
+                            bool* separatedLinks) {
     FileLock lock;
     if (RingStatus status = LockRing(path, lock); status != RingStatus::Ok) return status;
-    return RewriteRing(path, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
-        if (existing == nullptr || selected.count(index) != 0) return true;
-        return out.write(existing->bytes.data(), kKeyRecordSize);
-    });
+    const KeyRing ring = ReadKeyRing(path, SIZE_MAX);
+    if (ring.status != RingStatus::Ok) return ring.status;
+    const std::optional<std::set<size_t>> selected = choose(ring.records);
+    if (!selected) return RingStatus::BadIndex;
+    return RewriteRing(path, separatedLinks,
+                       [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
+                           if (existing == nullptr || selected->count(index) != 0) return true;
+                           return out.write(existing->bytes.data(), kKeyRecordSize);
+                       });
+}
+
+RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected,
+                            bool* separatedLinks) {
+    return DeleteKeyRecords(
+        path, [&](const std::vector<KeyRecord>&) { return std::optional(selected); },
+        separatedLinks);
 }
 
 }  // namespace sarvel

@@ -5,6 +5,7 @@
 // so two programs changing one ring at once lose neither's change.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,8 +34,11 @@ std::string RingErrorText(RingStatus status, const std::string& name);
 // The file name of a ring path without its directory.
 std::string RingFileName(const std::string& path);
 
+// The changes below replace the ring file as a whole. When the ring had other hard links, those
+// keep the old ring: *separatedLinks (when given) is set so that the caller can say so.
+
 // Creates or replaces the ring with the magic alone. Failure: "Error creating NAME".
-bool CreateKeyRing(const std::string& path);
+bool CreateKeyRing(const std::string& path, bool* separatedLinks = nullptr);
 
 // Reads the whole ring, at most `limit` records; a trailing fragment is ignored.
 KeyRing ReadKeyRing(const std::string& path, size_t limit = kMaxKeysInRing);
@@ -48,9 +52,20 @@ std::optional<size_t> CountKeyRecords(const std::string& path, RingStatus* statu
 
 // Inserts the record after the last record (counting from the end) whose owner sort key is
 // less than or equal to its own, so an ordered ring stays ordered.
-RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record);
+RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record,
+                           bool* separatedLinks = nullptr);
 
-// Removes the selected records, keeping the order of the rest.
-RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected);
+// Picks the indexes of records to remove from the ring as it stands; nothing to leave the ring
+// as it is (having told the user why).
+using RecordChoice = std::function<std::optional<std::set<size_t>>(const std::vector<KeyRecord>&)>;
+
+// Removes the records that choose picks, keeping the order of the rest. choose sees the ring
+// read under the lock, so the indexes it picks are the ones deleted even when another program
+// changed the ring just before. BadIndex when choose gave nothing.
+RingStatus DeleteKeyRecords(const std::string& path, const RecordChoice& choose,
+                            bool* separatedLinks = nullptr);
+// The same for indexes already known (rows of a list the user sees).
+RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected,
+                            bool* separatedLinks = nullptr);
 
 }  // namespace sarvel
