@@ -66,19 +66,20 @@ int NewRing(const std::string& ring, bool force, TerminalInteraction& ui) {
         ui.message(Box::Error, ring + " already exists (use --force to replace it)");
         return ui.end(kExitFailure);
     }
-    bool separated = false;
-    if (!CreateKeyRing(ring, &separated)) {
-        ui.message(Box::Error, "Error creating " + FileNameOf(ring));
+    RingChange change;
+    if (!CreateKeyRing(ring, &change)) {
+        ui.fail("Error creating " + FileNameOf(ring) +
+                (change.error != 0 ? std::string(": ") + std::strerror(change.error) : ""));
         return ui.end(kExitFailure);
     }
-    if (separated) TellSeparatedLinks(ui, ring);
+    if (change.separatedLinks) TellSeparatedLinks(ui, ring);
     return kExitSuccess;
 }
 
 int ListRing(const std::string& ring, TerminalInteraction& ui) {
     KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
     if (keys.status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(keys.status, ring));
+        ui.message(Box::Error, RingErrorText(keys.status, ring, keys.error));
         return ui.end(kExitFailure);
     }
     const CivilDate today = Today();
@@ -115,9 +116,7 @@ int CreateInRing(const std::string& ring, const OptionParser& options, TerminalI
     RingStatus status = RingStatus::Ok;
     const std::optional<size_t> count = CountKeyRecords(ring, &status);
     if (!count) {
-        const int reason = status == RingStatus::OpenFailed ? errno : 0;
-        ui.fail(RingErrorText(status, ring) +
-                (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
+        ui.fail(RingErrorText(status, ring, status == RingStatus::OpenFailed ? errno : 0));
         return kExitFailure;
     }
     if (*count >= kMaxKeysInRing) {
@@ -160,7 +159,7 @@ int ExportKeys(const std::string& ring, const std::vector<std::string>& labels,
                TerminalInteraction& ui) {
     KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
     if (keys.status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(keys.status, ring));
+        ui.message(Box::Error, RingErrorText(keys.status, ring, keys.error));
         return kExitFailure;
     }
     auto selected = Selected(keys.records, labels, ui);
@@ -178,7 +177,7 @@ int ImportInto(const std::string& ring, const std::vector<std::string>& args,
     if (args.size() > 2 && args[2] != "-") {
         auto read = ReadTextLines(args[2]);
         if (!read) {
-            ui.message(Box::Error, "Error opening " + args[2]);
+            ui.fail("Error opening " + args[2] + ": " + std::strerror(errno));
             return kExitFailure;
         }
         lines = std::move(*read);
@@ -200,14 +199,14 @@ int DeleteFrom(const std::string& ring, const std::vector<std::string>& labels,
     const auto choose = [&](const std::vector<KeyRecord>& records) {
         return Selected(records, labels, ui);
     };
-    bool separated = false;
-    const RingStatus status = DeleteKeyRecords(ring, choose, &separated);
+    RingChange change;
+    const RingStatus status = DeleteKeyRecords(ring, choose, &change);
     if (status == RingStatus::BadIndex) return kExitFailure;  // a label was not found: said
     if (status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(status, ring));
+        ui.message(Box::Error, RingErrorText(status, ring, change.error));
         return kExitFailure;
     }
-    if (separated) TellSeparatedLinks(ui, ring);
+    if (change.separatedLinks) TellSeparatedLinks(ui, ring);
     return kExitSuccess;
 }
 

@@ -1,6 +1,7 @@
 #include "keys/key_armour.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "crypto/group_parameters.h"
@@ -136,13 +137,13 @@ class Importer {
         if (next >= lines_.size() || UpperAscii(lines_[next].substr(0, 10)) != "END QEXKEY")
             return BlockResult::Skipped;
         ++next;
-        bool separated = false;
-        const RingStatus status = InsertKeyRecord(ringPath_, record, &separated);
+        RingChange change;
+        const RingStatus status = InsertKeyRecord(ringPath_, record, &change);
         if (status != RingStatus::Ok) {
-            ui_.message(Box::Error, RingErrorText(status, ringPath_));
+            ui_.message(Box::Error, RingErrorText(status, ringPath_, change.error));
             return BlockResult::Stopped;
         }
-        if (separated) TellSeparatedLinks(ui_, ringPath_);
+        if (change.separatedLinks) TellSeparatedLinks(ui_, ringPath_);
         lastOwner_ = record.owner();
         return BlockResult::Added;
     }
@@ -205,7 +206,8 @@ ImportResult ImportKeys(const std::vector<std::string>& lines, const std::string
     RingStatus status;
     auto count = CountKeyRecords(ringPath, &status);
     if (!count) {
-        ui.message(Box::Error, RingErrorText(status, ringPath));
+        const int reason = status == RingStatus::OpenFailed ? errno : 0;
+        ui.message(Box::Error, RingErrorText(status, ringPath, reason));
         return {};
     }
     Importer importer(lines, ringPath, ui);

@@ -110,13 +110,13 @@ std::optional<KeyRecord> CreateKey(const std::string& ringPath, const KeyRequest
 
     KeyRecord record = BuildKeyRecord(request.form, bits, group->keyId, group->parameters.counter,
                                       group->parameters.q, g, group->parameters.p, y);
-    bool separated = false;
-    status = InsertKeyRecord(ringPath, record, &separated);
+    RingChange change;
+    status = InsertKeyRecord(ringPath, record, &change);
     if (status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(status, ringPath));
+        ui.message(Box::Error, RingErrorText(status, ringPath, change.error));
         return std::nullopt;
     }
-    if (separated) TellSeparatedLinks(ui, ringPath);
+    if (change.separatedLinks) TellSeparatedLinks(ui, ringPath);
     ui.message(Box::Information, "New key added to key ring.  Key ID = " + KeyLabel(record));
     return record;
 }

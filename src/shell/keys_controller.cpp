@@ -140,11 +140,11 @@ void KeysController::KeyRingNewBtnClick() {
     workbench_.dirs.keyDir = info.absolutePath().toStdString();
     const std::string path = info.absoluteFilePath().toStdString();
     model_.setRing(path);
-    bool separated = false;
-    if (!CreateKeyRing(path, &separated)) {
+    RingChange change;
+    if (!CreateKeyRing(path, &change)) {
         ui_.message(Box::Error, "Error creating " + FileNameOf(path));
         model_.close();
-    } else if (separated) {
+    } else if (change.separatedLinks) {
         TellSeparatedLinks(ui_, path);
     }
     showList();
@@ -245,10 +245,10 @@ void KeysController::KeyDeleteBtnClick() {
     if (ui_.message(Topic::DeleteKeys, Box::Confirmation, DeleteQuestion(rows.size()),
                     Buttons::OkCancel) != Reply::Ok)
         return;
-    bool separated = false;
-    const RingStatus status = DeleteKeyRecords(model_.ringPath(), rows, &separated);
+    RingChange change;
+    const RingStatus status = DeleteKeyRecords(model_.ringPath(), rows, &change);
     if (status != RingStatus::Ok) ui_.message(Box::Error, RingErrorText(status, model_.ringPath()));
-    if (separated) TellSeparatedLinks(ui_, model_.ringPath());
+    if (change.separatedLinks) TellSeparatedLinks(ui_, model_.ringPath());
     listRing();
 }
 

@@ -184,13 +184,43 @@ TEST_F(Faults, KilledRingUpdateLeavesTheOldOrTheNewRing) {
 TEST_F(Faults, FileSizeLimitAndFullDiskFailTheRunAndLeaveNothing) {
     writeFile(dir / "big.bin", randomBytes(4 << 20, 3));
     encrypt("big.qex", {"big.bin"});
+    encrypt("big.asc", {"big.bin"}, {"-a"});
+    makeRingAndKeyBlocks("ring.ppk", "blocks.txt", 3);
+    ASSERT_EQ(run({"keys", "import", "ring.ppk", "blocks.txt", "-q"}).status, 0);
+    const std::string big = fs::canonical(dir / "big.bin").string();
 
-    std::vector<std::string> args = withSarvel("ulimit -f 2048");
-    for (const std::string& a : decryptArgs("big.qex")) args.push_back(a);
-    RunResult r = runProgram("/bin/sh", args, dir.path());
-    EXPECT_EQ(r.status, 1) << "not ended by SIGXFSZ: " << r.err;
-    EXPECT_NE(r.err.find("Write error, disk may be full."), std::string::npos) << r.err;
-    EXPECT_TRUE(folderContents(dir.path() / "out").empty());
+    // Each run stops at the limit, with the engine's message and the file and the system's
+    // reason; nothing of the unfinished output is left. The wipe comes last: it spoils big.bin.
+    struct Case {
+        std::string limit;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"ulimit -f 2048", decryptArgs("big.qex"), "cannot write out/big.bin: File too large"},
+        {"ulimit -f 2048",
+         {"encrypt", "--password-file", "pw", "-o", "out/again.qex", "big.bin"},
+         "again.qex: File too large"},
+        {"ulimit -f 2048", {"split", "big.asc", "-n", "2"}, "cannot write big.P01: File too large"},
+        {"ulimit -f 1",
+         {"keys", "import", "ring.ppk", "blocks.txt"},
+         "Error updating key ring ring.ppk: File too large"},
+        {"ulimit -f 2048",
+         {"wipe", "--yes", "big.bin"},
+         "cannot write " + big + ": File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const std::string ring = readFile(dir / "ring.ppk");
+        std::vector<std::string> args = withSarvel(c.limit);
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = runProgram("/bin/sh", args, dir.path());
+        EXPECT_EQ(r.status, 1) << "not ended by SIGXFSZ: " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(folderContents(dir.path() / "out").empty());
+        EXPECT_FALSE(fs::exists(dir / "big.P01"));
+        EXPECT_TRUE(readFile(dir / "ring.ppk") == ring);
+    }
+    RunResult r;
 
     // A 2 MB file system of its own, where mounting is allowed.
     const std::string mount = "mount -t tmpfs -o size=2m tmpfs out";
@@ -207,6 +237,8 @@ TEST_F(Faults, FileSizeLimitAndFullDiskFailTheRunAndLeaveNothing) {
                    dir.path());
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Write error, disk may be full."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write out/big.bin: No space left on device"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.out, "") << "left in the full file system";
 }
 
