@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include "container/gui/qt_interaction.h"
 #include "platform/atomic_file.h"
 
 namespace sarvel {
@@ -92,7 +93,10 @@ void TDecryptForm::saveAs() {
     const QString path = saveName_ ? saveName_() : QString();
     if (path.isEmpty()) return;
     if (!saveTo(path)) {
-        QMessageBox::critical(this, "Error", "Error creating " + path);
+        QMessageBox box(QMessageBox::Critical, BoxTitle(), "Error creating " + path,
+                        QMessageBox::Ok, this);
+        PrepareMessageBox(box);
+        box.exec();
     }
 }
 
