@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/list_header.h"
 #include "shell/widgets.h"
 
 namespace sarvel {
@@ -28,6 +29,8 @@ DecryptPage::DecryptPage(QWidget* parent) : QWidget(parent) {
     DecryptLabel->setObjectName("DecryptLabel");
     DecryptListBox = MakeListBox(this, "DecryptListBox", true);
     DecryptLabel->setBuddy(DecryptListBox);
+    DecryptListHeader = new ListColumnHeader(DecryptListBox, DecryptListColumns(), this);
+    DecryptListHeader->setObjectName("DecryptListHeader");
     DecryptSourceGB = MakeRadioGroup(this, "DecryptSourceGB", "Source (ciphertext)",
                                      {"QEX file", "Editor", "Clipboard"});
     DecryptTargetGB = MakeRadioGroup(this, "DecryptTargetGB", "Target (plaintext)",
@@ -69,7 +72,11 @@ DecryptPage::DecryptPage(QWidget* parent) : QWidget(parent) {
     groups->addStretch();
     auto* grid = new QGridLayout;
     grid->addWidget(DecryptLabel, 0, 0);
-    grid->addWidget(DecryptListBox, 1, 0);
+    auto* listColumn = new QVBoxLayout;
+    listColumn->setSpacing(0);
+    listColumn->addWidget(DecryptListHeader);
+    listColumn->addWidget(DecryptListBox, 1);
+    grid->addLayout(listColumn, 1, 0);
     grid->addLayout(groups, 1, 1);
     grid->setColumnStretch(0, 1);
     auto* layout = new QVBoxLayout(this);

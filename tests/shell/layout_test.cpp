@@ -1,0 +1,97 @@
+// How the pages look: the Decrypt list's column captions over their columns.
+
+#include <QHeaderView>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "container/entry_listing.h"
+#include "recording_interaction.h"
+#include "shell/decrypt_page.h"
+#include "shell/main_window.h"
+#include "shell/workbench.h"
+#include "shell_test_support.h"
+
+using namespace sarvel;
+using sarvel::testing::RecordingInteraction;
+using sarvel::testing::ScriptedFileDialogs;
+
+namespace {
+
+// Whether the list draws anything in the pixel columns [from, to) of its first line.
+bool inkBetween(QListWidget* list, const QImage& image, int from, int to) {
+    const QRect row = list->visualItemRect(list->item(0));
+    const QColor base = list->palette().color(QPalette::Base);
+    for (int x = qMax(0, from); x < qMin(to, image.width()); ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.lightness() - base.lightness()) > 60) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+
+  private:
+    Workbench workbench_;
+    RecordingInteraction ui_;
+    ScriptedFileDialogs files_;
+
+  private slots:
+    // The captions stand over their columns, also with the list scrolled sideways: the gaps
+    // before the ratio, the date and the CRC are blank right where their captions begin, and
+    // the first character of each of those columns is drawn right after.
+    void decryptHeadersOverTheirColumns() {
+        TForm1 form(workbench_, ui_, files_, StartArguments{});
+        form.resize(form.minimumSize());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.PageControl1->setCurrentIndex(TForm1::DecryptTab);
+        QListWidget* list = form.decryptPage->DecryptListBox;
+        QHeaderView* header = form.decryptPage->DecryptListHeader;
+        EntryHeader entry;
+        entry.longName = "N2345678901234567890";
+        entry.plainSize = 12345678;
+        entry.storedSize = 6790123;
+        entry.crc = 0xA1B2C3D4;
+        entry.dosDateTime = (45u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5);
+        list->addItem(QString::fromStdString(FormatListLine(entry)));
+        // A long name pushes its own line out and gives the list something to scroll.
+        entry.longName = std::string(60, 'L');
+        list->addItem(QString::fromStdString(FormatListLine(entry)));
+        QCoreApplication::processEvents();
+
+        const int cell = qCeil(QFontMetricsF(list->font()).horizontalAdvance('0'));
+        for (int scroll : {0, 3 * cell}) {
+            list->horizontalScrollBar()->setValue(scroll);
+            QCoreApplication::processEvents();
+            if (scroll > 0) QCOMPARE(list->horizontalScrollBar()->value(), scroll);
+            const QImage image = list->viewport()->grab().toImage();
+            // Where each caption begins in the line: the ratio column starts with its blank,
+            // the date and the CRC right after theirs.
+            const struct {
+                int section;
+                int blankCell;  // the blank cell relative to the caption's start
+            } columns[] = {{2, 0}, {3, -1}, {4, -1}};
+            for (const auto& column : columns) {
+                const QPoint start(header->sectionViewportPosition(column.section), 0);
+                const int x =
+                    list->viewport()->mapFromGlobal(header->viewport()->mapToGlobal(start)).x();
+                const int blank = x + column.blankCell * cell;
+                const QString where =
+                    QString("column %1, scrolled %2").arg(column.section).arg(scroll);
+                QVERIFY2(!inkBetween(list, image, blank + 1, blank + cell - 1), qPrintable(where));
+                QVERIFY2(inkBetween(list, image, blank + cell, blank + 2 * cell),
+                         qPrintable(where));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "layout_test.moc"
