@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include "container/gui/qt_interaction.h"
+#include "container/gui/secret_clipboard.h"
 #include "platform/atomic_file.h"
 
 namespace sarvel {
@@ -29,7 +30,8 @@ TDecryptForm::TDecryptForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("TDecryptForm");
     setWindowTitle("Sarvel clipboard decryption");
     setWindowFlag(Qt::Window);
-    Memo1 = new QPlainTextEdit(this);
+    // The memo shows plaintext: what is copied from it is marked secret and cleared again.
+    Memo1 = new SecretTextEdit(this);
     Memo1->setObjectName("Memo1");
     QFont fixed("Monospace");
     fixed.setStyleHint(QFont::TypeWriter);
@@ -59,6 +61,10 @@ TDecryptForm::TDecryptForm(QWidget* parent) : QMainWindow(parent) {
         return QFileDialog::getSaveFileName(this, "Save As", "message.txt",
                                             "Text files (*.txt);;All files (*)");
     };
+}
+
+void TDecryptForm::setClipboardClearSeconds(int seconds) {
+    Memo1->setClearSeconds(seconds);
 }
 
 void TDecryptForm::showEvent(QShowEvent* event) {
