@@ -42,6 +42,7 @@ DecryptPage::DecryptPage(QWidget* parent) : QWidget(parent) {
     DecryptInfo3 = infoLabel(DecryptInfoGB, "DecryptInfo3");
     DecryptInfo4 = infoLabel(DecryptInfoGB, "DecryptInfo4");
     auto* info = new QVBoxLayout(DecryptInfoGB);
+    info->setSpacing(2);
     for (QLabel* label : {DecryptInfo1, DecryptInfo2, DecryptInfo3, DecryptInfo4}) {
         info->addWidget(label);
     }

@@ -1,7 +1,14 @@
 // How the pages look: the Decrypt list's column captions over their columns.
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -32,6 +39,75 @@ bool inkBetween(QListWidget* list, const QImage& image, int from, int to) {
     return false;
 }
 
+// The controls a user sees and works with; what lives inside them (a group's buttons, a list's
+// scroll bars, a spin box's editor) is checked as part of its owner where it matters.
+bool isControl(const QWidget* widget) {
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLabel*>(widget) ||
+           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+           qobject_cast<const QAbstractSpinBox*>(widget) ||
+           qobject_cast<const QAbstractScrollArea*>(widget) ||
+           qobject_cast<const QProgressBar*>(widget) || qobject_cast<const QGroupBox*>(widget);
+}
+
+bool insideEditingWidget(const QWidget* widget, const QWidget* top) {
+    for (const QWidget* up = widget->parentWidget(); up != nullptr && up != top;
+         up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(up) || qobject_cast<const QComboBox*>(up) ||
+            qobject_cast<const QAbstractSpinBox*>(up))
+            return true;
+    }
+    return false;
+}
+
+bool related(const QWidget* a, const QWidget* b) {
+    return a->isAncestorOf(b) || b->isAncestorOf(a);
+}
+
+// Every visible control of top that overlaps another (other than its own group), sticks out
+// of its parent, or is squeezed below the size its text needs.
+QStringList layoutFaults(QWidget* top) {
+    QList<QWidget*> controls;
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(top) && isControl(widget) && !insideEditingWidget(widget, top))
+            controls << widget;
+    }
+    const auto name = [](const QWidget* w) {
+        return w->objectName().isEmpty()
+                   ? QString(w->metaObject()->className()) +
+                         (qobject_cast<const QLabel*>(w)
+                              ? " \"" + static_cast<const QLabel*>(w)->text() + "\""
+                              : QString())
+                   : w->objectName();
+    };
+    const auto rectIn = [top](const QWidget* w) {
+        return QRect(w->mapTo(top, QPoint(0, 0)), w->size());
+    };
+    QStringList faults;
+    for (int i = 0; i < controls.size(); ++i) {
+        const QWidget* a = controls[i];
+        const QRect ra = rectIn(a);
+        if (!QRect(QPoint(0, 0), a->parentWidget()->size()).contains(a->geometry()))
+            faults << name(a) + " sticks out of its parent";
+        const QSize needed = a->minimumSizeHint();
+        const auto* label = qobject_cast<const QLabel*>(a);
+        if (qobject_cast<const QAbstractButton*>(a) || qobject_cast<const QComboBox*>(a) ||
+            (label != nullptr && !label->wordWrap() && !label->text().isEmpty())) {
+            if (a->width() < needed.width() || a->height() < needed.height())
+                faults << name(a) + QString(" is squeezed %1x%2 < %3x%4")
+                                        .arg(a->width())
+                                        .arg(a->height())
+                                        .arg(needed.width())
+                                        .arg(needed.height());
+        }
+        for (int j = i + 1; j < controls.size(); ++j) {
+            const QWidget* b = controls[j];
+            if (!related(a, b) && ra.intersects(rectIn(b)))
+                faults << name(a) + " overlaps " + name(b);
+        }
+    }
+    return faults;
+}
+
 }  // namespace
 
 class LayoutTest : public QObject {
@@ -43,6 +119,23 @@ class LayoutTest : public QObject {
     ScriptedFileDialogs files_;
 
   private slots:
+    // At the smallest size the window allows, no page has overlapping, protruding or
+    // squeezed controls.
+    void pagesFitTheMinimumSize() {
+        TForm1 form(workbench_, ui_, files_, StartArguments{});
+        form.resize(form.minimumSize());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.size(), form.minimumSize());
+        for (int page = 0; page < form.PageControl1->count(); ++page) {
+            form.PageControl1->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            const QStringList faults = layoutFaults(form.PageControl1->currentWidget());
+            QVERIFY2(faults.isEmpty(),
+                     qPrintable(form.PageControl1->tabText(page) + ": " + faults.join("; ")));
+        }
+    }
+
     // The captions stand over their columns, also with the list scrolled sideways: the gaps
     // before the ratio, the date and the CRC are blank right where their captions begin, and
     // the first character of each of those columns is drawn right after.
