@@ -133,6 +133,9 @@ TConfigForm::TConfigForm(Options& options, ShellDirectories& dirs, Interaction& 
     layout->addWidget(publicKey);
     layout->addWidget(remote);
     layout->addLayout(buttons);
+    // Nothing here grows usefully, and the wrapped note must keep its lines: the dialog takes
+    // the size its contents ask for.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(SelectBtn, &QPushButton::clicked, this, &TConfigForm::SelectClick);

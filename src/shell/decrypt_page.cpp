@@ -28,6 +28,8 @@ DecryptPage::DecryptPage(QWidget* parent) : QWidget(parent) {
     DecryptLabel = new QLabel("No file selected", this);
     DecryptLabel->setObjectName("DecryptLabel");
     DecryptListBox = MakeListBox(this, "DecryptListBox", true);
+    DecryptListBox->setAccessibleName("Files in the QEX file");
+    DecryptListBox->setAccessibleDescription("Name, size, compression ratio, date and CRC");
     DecryptLabel->setBuddy(DecryptListBox);
     DecryptListHeader = new ListColumnHeader(DecryptListBox, DecryptListColumns(), this);
     DecryptListHeader->setObjectName("DecryptListHeader");

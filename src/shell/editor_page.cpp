@@ -91,6 +91,7 @@ EditorPage::EditorPage(Interaction& ui, FileDialogs& dialogs, ShellDirectories& 
     setObjectName("EditorPage");
     Editor1 = new QPlainTextEdit(this);
     Editor1->setObjectName("Editor1");
+    Editor1->setAccessibleName("Editor");
     Editor1->setFont(editorFont());
     Editor1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Editor1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,7 +1,10 @@
-// How the pages look: the Decrypt list's column captions over their columns.
+// How the pages and windows look and what a screen reader finds in them: no overlapping or
+// squeezed controls at the minimum size, the Decrypt list's column captions over their
+// columns, and an accessible name for every control.
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -14,11 +17,30 @@
 #include <QtTest>
 
 #include "container/entry_listing.h"
+#include "container/gui/decrypt_form.h"
+#include "container/gui/dest_dir_form.h"
+#include "container/gui/encrypt_form.h"
+#include "container/gui/gauge.h"
+#include "container/gui/pw1_form.h"
+#include "container/gui/pw2_form.h"
+#include "container/gui/split_size_form.h"
+#include "crypto/gui/dh_form.h"
+#include "crypto/gui/prime_form.h"
+#include "crypto/gui/rng_dialog.h"
+#include "keys/gui/create_key_form.h"
+#include "keys/gui/pub_key_select.h"
+#include "keys/gui/trustee_form.h"
 #include "recording_interaction.h"
+#include "shell/config_form.h"
 #include "shell/decrypt_page.h"
+#include "shell/help_window.h"
+#include "shell/hot_key_form.h"
 #include "shell/main_window.h"
+#include "shell/options.h"
 #include "shell/workbench.h"
 #include "shell_test_support.h"
+#include "wipe/gui/file_picker.h"
+#include "wipe/gui/slack_form.h"
 
 using namespace sarvel;
 using sarvel::testing::RecordingInteraction;
@@ -108,6 +130,50 @@ QStringList layoutFaults(QWidget* top) {
     return faults;
 }
 
+// The interactive controls of top whose accessible interface has no name, by object name.
+QStringList nameless(QWidget* top) {
+    QStringList missing;
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(top) || insideEditingWidget(widget, top)) continue;
+        const bool interactive = widget->focusPolicy() != Qt::NoFocus ||
+                                 qobject_cast<QAbstractButton*>(widget) != nullptr;
+        if (!interactive || !isControl(widget) || qobject_cast<QLabel*>(widget)) continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        if (face == nullptr || face->text(QAccessible::Name).trimmed().isEmpty())
+            missing << (widget->objectName().isEmpty() ? widget->metaObject()->className()
+                                                       : widget->objectName());
+    }
+    return missing;
+}
+
+// Every window of the workbench besides the main window, made the way the program makes it.
+std::vector<std::unique_ptr<QWidget>> everyDialog(Options& options, TrusteeSettings& trustees,
+                                                  Interaction& ui) {
+    std::vector<std::unique_ptr<QWidget>> dialogs;
+    ShellDirectories dirs;
+    static ScriptedFileDialogs files;
+    dialogs.push_back(std::make_unique<TConfigForm>(options, dirs, ui, files));
+    dialogs.push_back(std::make_unique<THotKeyForm>(options));
+    dialogs.push_back(std::make_unique<HelpWindow>());
+    dialogs.push_back(std::make_unique<TEncryptForm>());
+    dialogs.push_back(std::make_unique<TPW1Form>(ui));
+    dialogs.push_back(std::make_unique<TPW2Form>(nullptr, &ui));
+    dialogs.push_back(std::make_unique<TDecryptForm>());
+    dialogs.push_back(std::make_unique<TDestDirForm>());
+    dialogs.push_back(std::make_unique<TSplitSize>());
+    dialogs.push_back(std::make_unique<Tgauge>());
+    dialogs.push_back(std::make_unique<TDHForm>());
+    dialogs.push_back(std::make_unique<TPrimeNG>());
+    dialogs.push_back(std::make_unique<TRNG>());
+    dialogs.push_back(std::make_unique<Tslack>());
+    dialogs.push_back(std::make_unique<TFileDialog1>());
+    dialogs.push_back(std::make_unique<TPubKeySelect>(ui));
+    dialogs.push_back(std::make_unique<TCreateKey>(ui));
+    dialogs.push_back(
+        std::make_unique<TTrusteeForm>(trustees, [](const TrusteeSettings&) { return true; }));
+    return dialogs;
+}
+
 }  // namespace
 
 class LayoutTest : public QObject {
@@ -119,6 +185,65 @@ class LayoutTest : public QObject {
     ScriptedFileDialogs files_;
 
   private slots:
+    // A screen reader finds a name for every control a user can reach, on every page and in
+    // every window; password fields say they are protected, and the meters give their value.
+    void everyControlHasAnAccessibleName() {
+        TForm1 form(workbench_, ui_, files_, StartArguments{});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QStringList missing;
+        for (int page = 0; page < form.PageControl1->count(); ++page) {
+            form.PageControl1->setCurrentIndex(page);
+            for (const QString& name : nameless(form.PageControl1->currentWidget()))
+                missing << form.PageControl1->tabText(page) + ": " + name;
+        }
+        // A button's hint is read as its description; a list says what it lists.
+        const auto text = [&form](const char* name, QAccessible::Text kind) {
+            return QAccessible::queryAccessibleInterface(form.findChild<QWidget*>(name))
+                ->text(kind);
+        };
+        QCOMPARE(text("DecryptOpenBtn", QAccessible::Name), QString("Open"));
+        QCOMPARE(text("DecryptOpenBtn", QAccessible::Description), QString("Open a QEX file"));
+        QCOMPARE(text("DecryptListBox", QAccessible::Name), QString("Files in the QEX file"));
+        Options options;
+        TrusteeSettings trustees;
+        for (const auto& dialog : everyDialog(options, trustees, ui_)) {
+            dialog->show();
+            for (const QString& name : nameless(dialog.get()))
+                missing << dialog->objectName() + ": " + name;
+            for (auto* edit : dialog->findChildren<QLineEdit*>()) {
+                if (edit->echoMode() == QLineEdit::Normal) continue;
+                QVERIFY(QAccessible::queryAccessibleInterface(edit)->state().passwordEdit);
+            }
+            for (auto* meter : dialog->findChildren<QProgressBar*>()) {
+                meter->setValue(42);
+                QAccessibleValueInterface* value =
+                    QAccessible::queryAccessibleInterface(meter)->valueInterface();
+                QVERIFY(value != nullptr);
+                QCOMPARE(value->currentValue().toInt(), 42);
+            }
+            dialog->hide();
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+    }
+
+    // Every window opened at its smallest size keeps its controls apart and whole.
+    void dialogsFitTheirMinimumSize() {
+        Options options;
+        TrusteeSettings trustees;
+        QStringList faults;
+        for (const auto& dialog : everyDialog(options, trustees, ui_)) {
+            dialog->show();
+            QCoreApplication::processEvents();
+            dialog->resize(dialog->minimumSize());
+            QCoreApplication::processEvents();
+            for (const QString& fault : layoutFaults(dialog.get()))
+                faults << dialog->objectName() + ": " + fault;
+            dialog->hide();
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+    }
+
     // At the smallest size the window allows, no page has overlapping, protruding or
     // squeezed controls.
     void pagesFitTheMinimumSize() {

@@ -33,6 +33,7 @@ TDecryptForm::TDecryptForm(QWidget* parent) : QMainWindow(parent) {
     // The memo shows plaintext: what is copied from it is marked secret and cleared again.
     Memo1 = new SecretTextEdit(this);
     Memo1->setObjectName("Memo1");
+    Memo1->setAccessibleName("Decrypted clipboard text");
     QFont fixed("Monospace");
     fixed.setStyleHint(QFont::TypeWriter);
     Memo1->setFont(fixed);

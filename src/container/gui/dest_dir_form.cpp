@@ -29,6 +29,7 @@ TDestDirForm::TDestDirForm(QWidget* parent) : QDialog(parent) {
     DirLabel->setWordWrap(true);
     DirectoryListBox1 = new QListWidget(this);
     DirectoryListBox1->setObjectName("DirectoryListBox1");
+    DirectoryListBox1->setAccessibleName("Directories");
     DriveComboBox1 = new QComboBox(this);
     DriveComboBox1->setObjectName("DriveComboBox1");
     FillDriveBox(DriveComboBox1);

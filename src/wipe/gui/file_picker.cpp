@@ -47,6 +47,8 @@ TFileDialog1::TFileDialog1(QWidget* parent) : QDialog(parent) {
     Edit1->setObjectName("Edit1");
     FileListBox1 = new QListWidget(this);
     FileListBox1->setObjectName("FileListBox1");
+    FileListBox1->setAccessibleName("Files");
+    FileListBox1->setAccessibleDescription("The files of the directory that match the mask");
     FileListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FilterComboBox1 = new QComboBox(this);
     FilterComboBox1->setObjectName("FilterComboBox1");
@@ -55,6 +57,7 @@ TFileDialog1::TFileDialog1(QWidget* parent) : QDialog(parent) {
     FilterComboBox1->addItem("Sarvel files (*.qex)", "*.qex");
     DirectoryListBox1 = new QListWidget(this);
     DirectoryListBox1->setObjectName("DirectoryListBox1");
+    DirectoryListBox1->setAccessibleName("Directories");
     DirLabel = new QLabel(this);
     DirLabel->setObjectName("DirLabel");
     DirLabel->setWordWrap(true);
