@@ -71,7 +71,7 @@ class DecryptionRun {
     // message. Interrupted: the run ends there (a cancel, a failed read or write in the data)
     // and the result message tells how far it got.
     enum class EntryOutcome { Done, Skipped, Stopped, Interrupted };
-    bool askVerification();
+    bool askVerification(size_t chosen);
     // The container for a failure report: its path, or the editor / clipboard name.
     const std::string& sourcePath() const {
         return reader_.request().source == DecryptSource::File ? reader_.request().path
@@ -100,6 +100,9 @@ class DecryptionRun {
 
     DecryptResult result_;
     bool verifying_ = false;
+    // A signed container of which only some entries were chosen: the run says afterwards why
+    // its signature was not checked.
+    bool unverifiable_ = false;
     bool overwriteAll_ = false;
     // Whether the user agreed to replace a file of the entry's name; without that, the output
     // is put in place only where nothing exists, even a file that appears while we decrypt.
@@ -351,9 +354,13 @@ DecryptionRun::EntryOutcome DecryptionRun::deliver(const EntryHeader& header) {
     return EntryOutcome::Done;
 }
 
-bool DecryptionRun::askVerification() {
+bool DecryptionRun::askVerification(size_t chosen) {
     const std::optional<SignatureBlock>& signature = reader_.signature();
-    if (!signature || !verifier_ || request_.selected.size() != entries_.size()) return true;
+    if (!signature || !verifier_) return true;
+    if (chosen != entries_.size()) {
+        unverifiable_ = true;
+        return true;
+    }
     std::string question = "Plaintext was signed with public key " +
                            KeyLabel(signature->sizeCode, signature->keyId) +
                            ".\rWould you like to verify the signature?";
@@ -385,7 +392,7 @@ DecryptResult DecryptionRun::run() {
         return result_;
     }
     if (!reader_.verifyKey(unlocker_)) return result_;
-    if (!askVerification()) return result_;
+    if (!askVerification(selected.size())) return result_;
     if (!request_.sink && request_.target == DecryptTarget::Disk) {
         result_.directory = request_.directory;
         if (result_.directory.empty()) {
@@ -426,8 +433,8 @@ DecryptResult DecryptionRun::run() {
                                                               : " decrypted onto clipboard."),
             Buttons::Ok);
     }
-    if (verifying_ && state_.running()) {
-        if (result_.decryptedCount != entries_.size()) {
+    if ((verifying_ || unverifiable_) && state_.running()) {
+        if (unverifiable_ || result_.decryptedCount != entries_.size()) {
             ui_.message(Box::Information,
                         "Signature verification was not performed\rbecause not all of the files "
                         "were decrypted.",
