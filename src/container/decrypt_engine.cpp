@@ -10,6 +10,7 @@
 #include "container/entry_name.h"
 #include "container/lzss.h"
 #include "container/run_messages.h"
+#include "container/write_behind.h"
 #include "crypto/crc32.h"
 #include "platform/atomic_file.h"
 #include "platform/file_paths.h"
@@ -85,7 +86,9 @@ class DecryptionRun {
     // clipboard).
     bool toDisk() const { return !request_.sink && request_.target == DecryptTarget::Disk; }
     bool emitData(const EntryHeader& header);
+    bool emitDataToFile(const EntryHeader& header);
     bool emit(const uint8_t* data, size_t length);
+    bool writeFailed(int error);
     bool tick();
 
     ContainerReader& reader_;
@@ -115,6 +118,7 @@ class DecryptionRun {
     std::string outputPath_;  // the file being written, for a failure report
     uint32_t crc_ = kCrc32Start;
     AtomicFile file_;
+    WriteBehind* behind_ = nullptr;  // the entry's file is written through it while it is set
     LineCollector lines_;
     uint8_t buffer_[kChunkSize] = {};
 };
@@ -135,18 +139,38 @@ bool DecryptionRun::emit(const uint8_t* data, size_t length) {
     crc_ = Crc32Update(crc_, data, length);
     if (verifying_) verifier_->update(data, length);
     const bool toFile = !request_.sink && request_.target == DecryptTarget::Disk;
-    if (request_.sink || toFile) {
-        if (!(toFile ? file_.write(data, length) : request_.sink(data, length))) {
-            state_.fail(RunEnd::WriteError, outputPath_, errno != 0 ? errno : EIO);
-            ShowWriteError(ui_);
-            return false;
-        }
+    if (behind_) {
+        if (!behind_->write(data, length)) return writeFailed(behind_->error());
+    } else if (request_.sink || toFile) {
+        if (!(toFile ? file_.write(data, length) : request_.sink(data, length)))
+            return writeFailed(errno != 0 ? errno : EIO);
     } else {
         lines_.add(data, length);
     }
     doneEntry_ += length;
     doneAll_ += length;
     return tick();
+}
+
+bool DecryptionRun::writeFailed(int error) {
+    state_.fail(RunEnd::WriteError, outputPath_, error);
+    ShowWriteError(ui_);
+    return false;
+}
+
+// A large entry's file is written behind the deciphering, on a thread of its own. When the
+// data came through (or did not expand), what was queued reaches the file before the entry
+// ends; a run that stopped (cancel, a failed read or write) drops it with the file.
+bool DecryptionRun::emitDataToFile(const EntryHeader& header) {
+    if (header.plainSize < kOverlapFrom) return emitData(header);
+    std::optional<WriteBehind> behind;
+    behind.emplace(
+        [this](const uint8_t* data, size_t length) { return file_.write(data, length); });
+    behind_ = &*behind;
+    bool ok = emitData(header);
+    behind_ = nullptr;
+    if (state_.running() && !behind->complete()) ok = writeFailed(behind->error());
+    return ok;
 }
 
 // The data stream of one entry: deciphered in 8192-byte steps, expanded when compressed.
@@ -268,7 +292,7 @@ DecryptionRun::EntryOutcome DecryptionRun::writeData(const EntryHeader& header,
         return EntryOutcome::Stopped;
     }
     crc_ = kCrc32Start;
-    bool ok = emitData(header);
+    bool ok = path.empty() ? emitData(header) : emitDataToFile(header);
     reader_.endSection();
     crc_ = ~crc_;
     if (!path.empty()) {
@@ -300,7 +324,7 @@ DecryptionRun::EntryOutcome DecryptionRun::writeData(const EntryHeader& header,
                 ui_.message(Box::Error, "Error creating " + name_, Buttons::Ok);
                 return EntryOutcome::Stopped;
             }
-            if (file_.separatedLinks()) ui_.message(Box::Warning, SeparatedLinksText(path));
+            if (file_.separatedLinks()) TellSeparatedLinks(ui_, path);
         }
     }
     if (ok) return EntryOutcome::Done;

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "container/gui/secret_clipboard.h"
 #include "platform/interaction.h"
 #include "shell/decrypt_page.h"
 #include "shell/editor_page.h"
@@ -191,9 +192,7 @@ bool DecryptController::deliver(const std::vector<std::string>& lines, const std
         form_.editorPage->setFileName(QString::fromStdString(name));
         return true;
     }
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(text);
-    return clipboard->text() == text;
+    return PutSecretText(text, workbench_.options.clipboardClearSeconds);
 }
 
 void DecryptController::DecryptDecryptBtnClick() {
