@@ -525,6 +525,13 @@ class PublicKeyPagesTest : public QObject {
         QCOMPARE(KeyLabel(choice->own), std::string(kKeys[1].label));
         QCOMPARE(std::string(choice->password.view()), std::string(kKeys[1].password));
 
+        // Cancel leaves nothing chosen and no password behind.
+        form.prepare();
+        form.PasswordEdit->setText(kKeys[1].password);
+        form.CancelBtn->click();
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(form.PasswordEdit->text().isEmpty() && !form.takeChoice());
+
         // "Echo asterisks" and the default button of the group that has the focus.
         QCOMPARE(form.PasswordEdit->echoMode(), QLineEdit::Password);
         form.EchoCB->setChecked(false);
