@@ -15,7 +15,6 @@ class QPushButton;
 namespace sarvel {
 
 class FileDialogs;
-class Interaction;
 class KeySelector;
 class TrusteeEditor;
 struct Options;
@@ -24,7 +23,7 @@ struct ShellDirectories;
 class TConfigForm : public QDialog {
     Q_OBJECT
   public:
-    TConfigForm(Options& options, ShellDirectories& dirs, Interaction& ui, FileDialogs& dialogs,
+    TConfigForm(Options& options, ShellDirectories& dirs, FileDialogs& dialogs,
                 QWidget* parent = nullptr);
 
     void setKeySelector(KeySelector* selector) { keySelector_ = selector; }
@@ -64,7 +63,6 @@ class TConfigForm : public QDialog {
   private:
     Options& options_;
     ShellDirectories& dirs_;
-    Interaction& ui_;
     FileDialogs& dialogs_;
     KeySelector* keySelector_ = nullptr;
     TrusteeEditor* trusteeEditor_ = nullptr;
