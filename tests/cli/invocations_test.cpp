@@ -209,12 +209,12 @@ TEST_F(Invocations, QuestionsAnsweredByYesAndNo) {
 }
 
 // The administrator's trustee policy as the file holds it: threshold, the password switch and
-// a check value (bytes 8 to 11 of the SHA-1 of the six bytes before it).
+// a check value, bytes 11 down to 8 of the standard SHA-1 of the six bytes before it.
 void writeTrusteePolicy(const fs::path& path, uint8_t threshold, bool passwordsDisabled) {
     std::string bytes = {0, 0, 0, 0, static_cast<char>(threshold), passwordsDisabled ? '\1' : '\0'};
     unsigned char digest[SHA_DIGEST_LENGTH];
     SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    bytes.append(reinterpret_cast<const char*>(digest + 8), 4);
+    for (int i = 11; i >= 8; --i) bytes.push_back(static_cast<char>(digest[i]));
     writeFile(path, bytes);
 }
 
