@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "platform/interaction.h"
@@ -48,9 +49,24 @@ TConfigForm::TConfigForm(Options& options, ShellDirectories& dirs, FileDialogs& 
     auto* general = new QGroupBox("General Options", this);
     StartDir = checkBox(general, "StartDir", "Start in last directory");
     SaveExit = checkBox(general, "SaveExit", "Save settings on exit");
+    ClipboardClear = new QSpinBox(general);
+    ClipboardClear->setObjectName("ClipboardClear");
+    ClipboardClear->setRange(0, 86400);
+    ClipboardClear->setSuffix(" s");
+    ClipboardClear->setSpecialValueText("never");
+    ClipboardClear->setToolTip(
+        "Decrypted text put on the clipboard is removed again after this time, unless "
+        "something else has been copied since. 0 keeps it.");
+    auto* clipboardLabel = new QLabel("&Clear decrypted text from the clipboard after", general);
+    clipboardLabel->setBuddy(ClipboardClear);
+    auto* clipboardRow = new QHBoxLayout;
+    clipboardRow->addWidget(clipboardLabel);
+    clipboardRow->addWidget(ClipboardClear);
+    clipboardRow->addStretch();
     auto* generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(StartDir);
     generalLayout->addWidget(SaveExit);
+    generalLayout->addLayout(clipboardRow);
 
     auto* publicKey = new QGroupBox("Default Public Key", this);
     KRPanel = readOnlyPanel(publicKey, "KRPanel");
@@ -117,6 +133,9 @@ TConfigForm::TConfigForm(Options& options, ShellDirectories& dirs, FileDialogs& 
     layout->addWidget(publicKey);
     layout->addWidget(remote);
     layout->addLayout(buttons);
+    // Nothing here grows usefully, and the wrapped note must keep its lines: the dialog takes
+    // the size its contents ask for.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(SelectBtn, &QPushButton::clicked, this, &TConfigForm::SelectClick);
@@ -149,6 +168,7 @@ void TConfigForm::fillFromOptions() {
     HKShift->setChecked(options_.shiftHotKey);
     HotKey->setCurrentIndex(qBound(0, options_.hotKeyIndex, HotKey->count() - 1));
     EMail->setText(QString::fromStdString(options_.emailProgram));
+    ClipboardClear->setValue(options_.clipboardClearSeconds);
 }
 
 void TConfigForm::storeToOptions() {
@@ -161,6 +181,7 @@ void TConfigForm::storeToOptions() {
     options_.shiftHotKey = HKShift->isChecked();
     options_.hotKeyIndex = HotKey->currentIndex();
     options_.emailProgram = EMail->text().toStdString();
+    options_.clipboardClearSeconds = ClipboardClear->value();
 }
 
 void TConfigForm::SelectClick() {

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace sarvel {
 
@@ -40,6 +41,7 @@ class TConfigForm : public QDialog {
 
     QCheckBox* StartDir = nullptr;
     QCheckBox* SaveExit = nullptr;
+    QSpinBox* ClipboardClear = nullptr;  // seconds decrypted text stays on the clipboard
     QLabel* KRPanel = nullptr;
     QLabel* KIDPanel = nullptr;
     QPushButton* SelectBtn = nullptr;

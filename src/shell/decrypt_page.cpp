@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/list_header.h"
 #include "shell/widgets.h"
 
 namespace sarvel {
@@ -27,7 +28,11 @@ DecryptPage::DecryptPage(QWidget* parent) : QWidget(parent) {
     DecryptLabel = new QLabel("No file selected", this);
     DecryptLabel->setObjectName("DecryptLabel");
     DecryptListBox = MakeListBox(this, "DecryptListBox", true);
+    DecryptListBox->setAccessibleName("Files in the QEX file");
+    DecryptListBox->setAccessibleDescription("Name, size, compression ratio, date and CRC");
     DecryptLabel->setBuddy(DecryptListBox);
+    DecryptListHeader = new ListColumnHeader(DecryptListBox, DecryptListColumns(), this);
+    DecryptListHeader->setObjectName("DecryptListHeader");
     DecryptSourceGB = MakeRadioGroup(this, "DecryptSourceGB", "Source (ciphertext)",
                                      {"QEX file", "Editor", "Clipboard"});
     DecryptTargetGB = MakeRadioGroup(this, "DecryptTargetGB", "Target (plaintext)",
@@ -39,6 +44,7 @@ DecryptPage::DecryptPage(QWidget* parent) : QWidget(parent) {
     DecryptInfo3 = infoLabel(DecryptInfoGB, "DecryptInfo3");
     DecryptInfo4 = infoLabel(DecryptInfoGB, "DecryptInfo4");
     auto* info = new QVBoxLayout(DecryptInfoGB);
+    info->setSpacing(2);
     for (QLabel* label : {DecryptInfo1, DecryptInfo2, DecryptInfo3, DecryptInfo4}) {
         info->addWidget(label);
     }
@@ -69,7 +75,11 @@ DecryptPage::DecryptPage(QWidget* parent) : QWidget(parent) {
     groups->addStretch();
     auto* grid = new QGridLayout;
     grid->addWidget(DecryptLabel, 0, 0);
-    grid->addWidget(DecryptListBox, 1, 0);
+    auto* listColumn = new QVBoxLayout;
+    listColumn->setSpacing(0);
+    listColumn->addWidget(DecryptListHeader);
+    listColumn->addWidget(DecryptListBox, 1);
+    grid->addLayout(listColumn, 1, 0);
     grid->addLayout(groups, 1, 1);
     grid->setColumnStretch(0, 1);
     auto* layout = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QGroupBox;
+class QHeaderView;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -18,6 +19,7 @@ class DecryptPage : public QWidget {
 
     QLabel* DecryptLabel = nullptr;
     QListWidget* DecryptListBox = nullptr;
+    QHeaderView* DecryptListHeader = nullptr;  // column captions over the list lines
     QGroupBox* DecryptSourceGB = nullptr;
     QGroupBox* DecryptTargetGB = nullptr;
     QGroupBox* DecryptInfoGB = nullptr;

@@ -91,6 +91,7 @@ EditorPage::EditorPage(Interaction& ui, FileDialogs& dialogs, ShellDirectories& 
     setObjectName("EditorPage");
     Editor1 = new QPlainTextEdit(this);
     Editor1->setObjectName("Editor1");
+    Editor1->setAccessibleName("Editor");
     Editor1->setFont(editorFont());
     Editor1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Editor1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -115,6 +116,9 @@ EditorPage::EditorPage(Interaction& ui, FileDialogs& dialogs, ShellDirectories& 
     statusLayout->addWidget(EditorPanel6);
 
     auto* layout = new QVBoxLayout(this);
+    // Narrow side margins leave the toolbar its room at the window's minimum width.
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(4, margins.top(), 4, margins.bottom());
     layout->addWidget(bar);
     layout->addWidget(Editor1, 1);
     layout->addWidget(status);
@@ -165,16 +169,17 @@ void EditorPage::buildToolbar(QWidget* bar) {
 
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    // Tight enough that every caption and the hint fit at the window's minimum width.
+    layout->setSpacing(0);
     for (QToolButton* button : {EditorNewSB, EditorOpenSB, EditorSaveSB}) layout->addWidget(button);
-    layout->addSpacing(10);
+    layout->addSpacing(4);
     for (QToolButton* button : {EditorSetupSB, EditorPrintSB}) layout->addWidget(button);
-    layout->addSpacing(10);
+    layout->addSpacing(4);
     for (QToolButton* button :
          {EditorCutSB, EditorCopySB, EditorPasteSB, EditorDeleteSB, EditorSelectAllSB}) {
         layout->addWidget(button);
     }
-    layout->addSpacing(10);
+    layout->addSpacing(4);
     layout->addWidget(EditorHelpSB);
     layout->addStretch();
     layout->addWidget(EditorHint);

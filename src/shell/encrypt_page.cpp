@@ -17,6 +17,7 @@ EncryptPage::EncryptPage(QWidget* parent) : QWidget(parent) {
     EncryptLabel = new QLabel("0 files, 0 bytes", this);
     EncryptLabel->setObjectName("EncryptLabel");
     EncryptListBox = MakeListBox(this, "EncryptListBox");
+    EncryptListBox->setAccessibleName("Files to encrypt");
     EncryptListBox->setSortingEnabled(true);
     EncryptLabel->setBuddy(EncryptListBox);
     EncryptSourceGB = MakeRadioGroup(this, "EncryptSourceGB", "Source (plaintext)",

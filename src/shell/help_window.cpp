@@ -14,6 +14,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Sarvel Help");
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     HelpBrowser = new QTextBrowser(this);
+    HelpBrowser->setAccessibleName("Help text");
     HelpBrowser->setObjectName("HelpBrowser");
     HelpBrowser->setOpenExternalLinks(false);
     HelpBrowser->setSearchPaths({":/help"});

@@ -112,6 +112,7 @@ void HotKeyRequest::decrypt(const QString& selected) {
     workbench_.hotKeyBusy = false;
     if (workbench_.completed) {
         TDecryptForm viewer(&form_);
+        viewer.setClipboardClearSeconds(workbench_.options.clipboardClearSeconds);
         viewer.execModal();
     }
 }

@@ -17,6 +17,7 @@ KeysPage::KeysPage(QWidget* parent) : QWidget(parent) {
     KeyLabel = new QLabel("No key ring selected", this);
     KeyLabel->setObjectName("KeyLabel");
     KeyListBox = MakeListBox(this, "KeyListBox", true);
+    KeyListBox->setAccessibleName("Keys in the key ring");
     // Long owner texts scroll sideways rather than being cut short.
     KeyListBox->setUniformItemSizes(false);
     KeyListBox->setTextElideMode(Qt::ElideNone);

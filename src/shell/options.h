@@ -23,6 +23,7 @@ struct Options {
     int32_t algorithm = 0;          // algorithm identifier 0-3
     int32_t hotKeyAction = 0;
     int32_t hotKeySource = 0;
+    int32_t clipboardClearSeconds = 30;  // decrypted text leaves the clipboard after; 0 never
     std::string defaultKeyRing;
     std::string defaultKeyId;
     std::string emailProgram;

@@ -80,6 +80,7 @@ void LoadOptions(const std::string& profilePath, const std::string& startDirecto
     options.defaultKeyRing = read.string("DefaultKeyRing");
     options.defaultKeyId = read.string("DefaultKeyID");
     options.emailProgram = read.string("EMailProgram");
+    options.clipboardClearSeconds = read.number("ClipboardClear", 30, 0, 86400);
 
     pages.encryptSource = read.number("EncryptSource", 0, 0, 2);
     pages.encryptTarget = read.number("EncryptTarget", 0, 0, 4);
@@ -135,6 +136,7 @@ bool SaveOptions(const std::string& profilePath, const Options& options,
         put("DefaultKeyRing", options.defaultKeyRing);
         put("DefaultKeyID", options.defaultKeyId);
         put("EMailProgram", options.emailProgram);
+        putInt("ClipboardClear", options.clipboardClearSeconds);
     };
     return UpdateProfile(profilePath, change, separatedLinks) == ProfileUpdate::Saved;
 }

@@ -26,6 +26,9 @@ QGroupBox* MakeRadioGroup(QWidget* parent, const char* name, const QString& titl
     group->setObjectName(name);
     auto* buttons = new QButtonGroup(group);
     auto* layout = new QGridLayout(group);
+    // Radio buttons carry their own padding: close rows keep the pages usable at the window's
+    // minimum height.
+    layout->setVerticalSpacing(2);
     const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
         auto* radio = new QRadioButton(items[i], group);

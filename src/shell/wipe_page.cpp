@@ -21,6 +21,7 @@ WipePage::WipePage(QWidget* parent) : QWidget(parent) {
     WipeLabel = new QLabel("0 files, 0 bytes", this);
     WipeLabel->setObjectName("WipeLabel");
     WipeListBox = MakeListBox(this, "WipeListBox");
+    WipeListBox->setAccessibleName("Files to wipe");
     WipeListBox->setSortingEnabled(true);
     WipeLabel->setBuddy(WipeListBox);
     WipeSourceGB =

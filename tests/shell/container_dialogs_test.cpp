@@ -204,6 +204,18 @@ class ContainerDialogsTest : public QObject {
         QCOMPARE(form.directory(), dir.path());
         form.setDirectory(dir.filePath("missing"));  // an unusable directory changes nothing
         QCOMPARE(form.directory(), dir.path());
+
+        // "New folder" makes the folder and goes into it; a name that cannot be one is
+        // refused with its reason and changes nothing.
+        form.setFolderNameSource([] { return QString("made"); });
+        form.NewFolderBtn->click();
+        QCOMPARE(form.directory(), dir.filePath("made"));
+        QVERIFY(QFileInfo(dir.filePath("made")).isDir());
+        form.enter("..");
+        QCOMPARE(form.createFolder("made"), QString("made already exists."));
+        QCOMPARE(form.createFolder("a/b"), QString("\"a/b\" is not a folder name."));
+        QCOMPARE(form.createFolder(".."), QString("\"..\" is not a folder name."));
+        QCOMPARE(form.directory(), dir.path());
     }
 
     void clipboardViewer() {

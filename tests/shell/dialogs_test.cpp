@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -98,7 +99,45 @@ class DialogsTest : public QObject {
         QCOMPARE(MessageText("Cannot use public key encryption or digital\rsignatures"),
                  QString("Cannot use public key encryption or digital\nsignatures"));
         QCOMPARE(BoxIcon(Box::Confirmation), QMessageBox::Question);
-        QCOMPARE(BoxCaption(Box::Error), QString("Error"));
+    }
+
+    // Every kind of box carries the program's name, keeps its buttons' answers, and opens wide
+    // enough that a long line of text is neither wrapped nor cut.
+    void messageBoxTitleAndWidth() {
+        QtInteraction ui;
+        const std::string longLine =
+            "Error creating /home/someone/Documents/Reports/quarterly-results-final.txt";
+        struct Case {
+            Box box;
+            Buttons buttons;
+            QMessageBox::StandardButton press;
+            Reply reply;
+        };
+        for (const Case& c :
+             {Case{Box::Error, Buttons::Ok, QMessageBox::Ok, Reply::Ok},
+              Case{Box::Information, Buttons::Ok, QMessageBox::Ok, Reply::Ok},
+              Case{Box::Confirmation, Buttons::YesNoCancel, QMessageBox::No, Reply::No}}) {
+            QString title;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            bool fits = false;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box != nullptr);
+                title = box->windowTitle();
+                icon = box->icon();
+                auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+                QVERIFY(label != nullptr);
+                const QFontMetrics metrics(label->font());
+                fits = label->width() >= metrics.horizontalAdvance(label->text()) &&
+                       label->height() < 2 * metrics.lineSpacing() &&
+                       box->width() >= metrics.horizontalAdvance("Sarvel") + 160;
+                box->button(c.press)->click();
+            });
+            QCOMPARE(ui.message(Topic::Notice, c.box, longLine, c.buttons), c.reply);
+            QCOMPARE(title, QString("Sarvel"));
+            QCOMPARE(icon, BoxIcon(c.box));
+            QVERIFY(fits);
+        }
     }
 
     void newPasswordRules_data() {

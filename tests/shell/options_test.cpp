@@ -58,7 +58,7 @@ class OptionsTest : public QObject {
                          "KeyDir=/home/u/keys\nCtrlHotKey=true\nAltHotKey=false\n"
                          "ShiftHotKey=false\nHotKeyIndex=27\nHotKeySource=0\nHotKeyAction=0\n"
                          "DefaultKeyRing=\nDefaultKeyID=\n"
-                         "EMailProgram=/usr/bin/thunderbird --compose\n"));
+                         "EMailProgram=/usr/bin/thunderbird --compose\nClipboardClear=30\n"));
         // Nothing is left behind beside the profile.
         QCOMPARE(QDir(dir_.filePath("sarvel")).entryList(QDir::Files), QStringList{"sarvel.ini"});
     }
@@ -74,6 +74,7 @@ class OptionsTest : public QObject {
         out.hotKeySource = 1;
         out.defaultKeyRing = "/home/u/my ring.ppk";
         out.defaultKeyId = "+0A1B2C3D";
+        out.clipboardClearSeconds = 0;  // never: not the default of 30
         const ShellDirectories dirsOut{dir_.path().toStdString(), "/keys"};
         const PageSettings pagesOut{2, 4, 1, 2, 3, 1, 7};
         QVERIFY(SaveOptions(profile().toStdString(), out, dirsOut, pagesOut));
@@ -91,6 +92,7 @@ class OptionsTest : public QObject {
         QCOMPARE(in.hotKeySource, 1);
         QCOMPARE(in.defaultKeyRing, out.defaultKeyRing);
         QCOMPARE(in.defaultKeyId, out.defaultKeyId);
+        QCOMPARE(in.clipboardClearSeconds, 0);
         QCOMPARE(dirs.lastDir, dirsOut.lastDir);
         QCOMPARE(dirs.keyDir, std::string("/keys"));
         QCOMPARE(pages.encryptSource, 2);

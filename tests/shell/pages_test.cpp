@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 
+#include "container/gui/secret_clipboard.h"
 #include "crypto/random.h"
 #include "recording_interaction.h"
 #include "shell/crypto_pages.h"
@@ -292,6 +293,7 @@ class PagesTest : public QObject {
         clipboard->setText("top secret\r\nsecond line\r\n");
         encrypt(2, 4);
         QVERIFY(clipboard->text().startsWith("Save this file as MESSAGE.QEX"));
+        QVERIFY(!IsMarkedSecret(clipboard->mimeData()));  // ciphertext is ordinary text
         QCOMPARE(ui_.texts().back(),
                  std::string("Clipboard encrypted to Clipboard with the 40-bit PC1 algorithm."));
 
@@ -304,6 +306,7 @@ class PagesTest : public QObject {
         ui_.queuePassword("password1");
         click("DecryptDecryptBtn");
         QCOMPARE(clipboard->text(), QString("top secret\nsecond line"));
+        QVERIFY(IsMarkedSecret(clipboard->mimeData()));
         QCOMPARE(ui_.texts(), std::vector<std::string>{"message.txt decrypted onto clipboard."});
 
         // Editor to clipboard with "Wipe Plaintext": asked, and the editor is emptied on OK.
@@ -402,16 +405,9 @@ class PagesTest : public QObject {
         encrypt(1, 2, "x.exe");
         QCOMPARE(ui_.texts().back(), std::string("Cannot use public key encryption or digital\r"
                                                  "signatures with Self-Extracting files."));
-        dialogs_.answer = [](EncryptChoices& c) {
-            c.sign = false;
-            c.encryptWith = 1;
-            return true;
-        };
-        encrypt(1, 0, "x.qex");
-        QVERIFY(ui_.texts().back().starts_with(
-            "Public key encryption and digital signatures are not available"));
         workbench_.options.passwordDisabled = true;
         dialogs_.answer = [](EncryptChoices& c) {
+            c.sign = false;
             c.encryptWith = 0;
             return true;
         };

@@ -41,6 +41,7 @@ class PickerTest : public QObject {
         QVERIFY(sarvel::testing::WriteText(dir_.filePath("README"), "x"));
         QVERIFY(sarvel::testing::WriteText(dir_.filePath(".hidden"), "x"));
         QVERIFY(QDir(dir_.path()).mkdir("sub"));
+        QVERIFY(sarvel::testing::WriteText(dir_.filePath("sub/inner.txt"), "x"));
     }
     void init() {
         picker_ = std::make_unique<TFileDialog1>();
@@ -114,9 +115,78 @@ class PickerTest : public QObject {
         QCOMPARE(sub.size(), 1);
         emit dirs->itemActivated(sub[0]);
         QCOMPARE(picker_->directory(), dir_.filePath("sub"));
-        QCOMPARE(listed(), QStringList{});
+        QCOMPARE(listed(), QStringList{"inner.txt"});
         emit dirs->itemActivated(dirs->findItems("..", Qt::MatchExactly)[0]);
         QCOMPARE(picker_->directory(), dir_.path());
+    }
+
+    // Paths typed into the name field: folders are entered, masks apply in the folder they
+    // name, names come back without "." or "..", and a folder that is not there changes
+    // nothing. "@" stands for the test folder.
+    void typedPaths_data() {
+        QTest::addColumn<QString>("start");  // "" the test folder, "sub" its sub-folder
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("directory");
+        QTest::addColumn<QString>("nameField");
+        QTest::addColumn<int>("listedCount");
+        QTest::newRow("folder with mask") << ""
+                                          << "sub/*.*" << false << "sub"
+                                          << "*.*" << 1;
+        QTest::newRow("absolute folder with mask") << ""
+                                                   << "@/sub/*.qex" << false << "sub"
+                                                   << "*.qex" << 0;
+        QTest::newRow("up with mask") << "sub"
+                                      << "../*.qex" << false << ""
+                                      << "*.qex" << 1;
+        QTest::newRow("folder name") << ""
+                                     << "sub" << false << "sub"
+                                     << "*.*" << 1;
+        QTest::newRow("folder with slash") << ""
+                                           << "sub/" << false << "sub"
+                                           << "*.*" << 1;
+        QTest::newRow("up") << "sub"
+                            << ".." << false << ""
+                            << "*.*" << 10;
+        QTest::newRow("name above") << "sub"
+                                    << "../file1.txt" << true << ""
+                                    << "file1.txt" << 10;
+        QTest::newRow("name through ..") << ""
+                                         << "sub/../sub/inner.txt" << true << "sub"
+                                         << "inner.txt" << 1;
+        QTest::newRow("missing folder") << ""
+                                        << "missing/*.*" << false << ""
+                                        << "missing/*.*" << 10;
+    }
+    void typedPaths() {
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        const auto where = [this](const QString& relative) {
+            return relative.isEmpty() ? dir_.path() : dir_.filePath(relative);
+        };
+        picker_->setDirectory(where(start));
+        picker_->Edit1->setText(QString(typed).replace("@", dir_.path()));
+        QTest::keyClick(picker_->Edit1, Qt::Key_Return);
+        QFETCH(bool, accepted);
+        QCOMPARE(picker_->result() == QDialog::Accepted, accepted);
+        QCOMPARE(picker_->isVisible(), !accepted);
+        QFETCH(QString, directory);
+        QCOMPARE(picker_->directory(), where(directory));
+        QTEST(picker_->fileName(), "nameField");
+        QTEST(int(listed().size()), "listedCount");
+    }
+
+    // A mask typed with a folder that is not there does not stick to the next folder.
+    void folderChangeAfterABadPath() {
+        picker_->Edit1->setText(dir_.filePath("missing/*.*"));
+        picker_->okPressed();
+        emit picker_->DirectoryListBox1->itemActivated(
+            picker_->DirectoryListBox1->findItems("sub", Qt::MatchExactly)[0]);
+        QCOMPARE(listed(), QStringList{"inner.txt"});
+    }
+
+    void fileColumnIsTheWider() {
+        QVERIFY(picker_->FileListBox1->width() > picker_->DirectoryListBox1->width());
     }
 };
 

@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include "container/gui/qt_interaction.h"
+#include "container/gui/secret_clipboard.h"
 #include "platform/atomic_file.h"
 
 namespace sarvel {
@@ -28,8 +30,10 @@ TDecryptForm::TDecryptForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("TDecryptForm");
     setWindowTitle("Sarvel clipboard decryption");
     setWindowFlag(Qt::Window);
-    Memo1 = new QPlainTextEdit(this);
+    // The memo shows plaintext: what is copied from it is marked secret and cleared again.
+    Memo1 = new SecretTextEdit(this);
     Memo1->setObjectName("Memo1");
+    Memo1->setAccessibleName("Decrypted clipboard text");
     QFont fixed("Monospace");
     fixed.setStyleHint(QFont::TypeWriter);
     Memo1->setFont(fixed);
@@ -58,6 +62,10 @@ TDecryptForm::TDecryptForm(QWidget* parent) : QMainWindow(parent) {
         return QFileDialog::getSaveFileName(this, "Save As", "message.txt",
                                             "Text files (*.txt);;All files (*)");
     };
+}
+
+void TDecryptForm::setClipboardClearSeconds(int seconds) {
+    Memo1->setClearSeconds(seconds);
 }
 
 void TDecryptForm::showEvent(QShowEvent* event) {
@@ -92,7 +100,10 @@ void TDecryptForm::saveAs() {
     const QString path = saveName_ ? saveName_() : QString();
     if (path.isEmpty()) return;
     if (!saveTo(path)) {
-        QMessageBox::critical(this, "Error", "Error creating " + path);
+        QMessageBox box(QMessageBox::Critical, BoxTitle(), "Error creating " + path,
+                        QMessageBox::Ok, this);
+        PrepareMessageBox(box);
+        box.exec();
     }
 }
 

@@ -5,8 +5,9 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "container/gui/secret_clipboard.h"
+
 class QAction;
-class QPlainTextEdit;
 
 namespace sarvel {
 
@@ -27,7 +28,10 @@ class TDecryptForm : public QMainWindow {
     // Writes the memo's lines to path; false when it cannot be written.
     bool saveTo(const QString& path);
 
-    QPlainTextEdit* Memo1 = nullptr;
+    // Seconds after which text copied from the memo leaves the clipboard again (0: never).
+    void setClipboardClearSeconds(int seconds);
+
+    SecretTextEdit* Memo1 = nullptr;
     QAction* SaveAsItem = nullptr;
     QAction* ExitItem = nullptr;
     QAction* CutItem = nullptr;

@@ -4,8 +4,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QTimer>
+#include <algorithm>
 
 #include "container/gui/dest_dir_form.h"
 #include "container/gui/gauge.h"
@@ -32,18 +37,30 @@ QString MessageText(std::string_view text) {
     return result;
 }
 
-QString BoxCaption(Box box) {
-    switch (box) {
-        case Box::Error:
-            return "Error";
-        case Box::Warning:
-            return "Warning";
-        case Box::Information:
-            return "Information";
-        case Box::Confirmation:
-            return "Confirm";
+QString BoxTitle() {
+    return QStringLiteral("Sarvel");
+}
+
+void PrepareMessageBox(QMessageBox& box) {
+    box.setWindowTitle(BoxTitle());
+    box.setTextFormat(Qt::PlainText);
+    // QMessageBox sizes itself from its text alone and ignores a minimum width, so a spacer
+    // across the bottom of its grid holds it open: room for the title next to the window
+    // manager's buttons, and for the longest line of the text without wrapping it.
+    const QFontMetrics metrics(box.font());
+    int longest = 0;
+    for (const QString& line : box.text().split(QLatin1Char('\n')))
+        longest = qMax(longest, metrics.horizontalAdvance(line));
+    const int iconRoom = box.iconPixmap().isNull() ? 0 : box.iconPixmap().width() + 24;
+    const QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int titleRoom = metrics.horizontalAdvance(box.windowTitle()) * 3 / 2 + 160;
+    const int width =
+        std::min(std::max({longest + iconRoom + 40, titleRoom, metrics.averageCharWidth() * 36}),
+                 screen.width() * 3 / 4);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
-    return {};
 }
 
 QMessageBox::Icon BoxIcon(Box box) {
@@ -71,7 +88,7 @@ QtInteraction::~QtInteraction() {
 }
 
 Reply QtInteraction::message(Topic, Box box, std::string_view text, Buttons buttons) {
-    QMessageBox dialog(BoxIcon(box), BoxCaption(box), MessageText(text), QMessageBox::NoButton,
+    QMessageBox dialog(BoxIcon(box), BoxTitle(), MessageText(text), QMessageBox::NoButton,
                        mainWindow_);
     QAbstractButton* all = nullptr;
     switch (buttons) {
@@ -92,6 +109,7 @@ Reply QtInteraction::message(Topic, Box box, std::string_view text, Buttons butt
             all = dialog.addButton("&All", QMessageBox::YesRole);
             break;
     }
+    PrepareMessageBox(dialog);
     dialog.exec();
     QAbstractButton* pressed = dialog.clickedButton();
     if (pressed != nullptr && pressed == all) return Reply::All;

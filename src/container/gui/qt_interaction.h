@@ -25,9 +25,14 @@ class Tslack;
 
 // "\r" in a message is a line break.
 QString MessageText(std::string_view text);
-// The window caption of each kind of box.
-QString BoxCaption(Box box);
+// Every message box is titled with the program's name; its icon tells error, warning,
+// information or question. (Not the versioned application title: the mail launcher looks for
+// the workbench's window by that one.)
+QString BoxTitle();
 QMessageBox::Icon BoxIcon(Box box);
+// Titles a box and widens it so that neither its title nor its text gets cut: every box the
+// workbench shows goes through here.
+void PrepareMessageBox(QMessageBox& box);
 
 class QtInteraction : public Interaction {
   public:

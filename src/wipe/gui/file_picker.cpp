@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,6 +47,8 @@ TFileDialog1::TFileDialog1(QWidget* parent) : QDialog(parent) {
     Edit1->setObjectName("Edit1");
     FileListBox1 = new QListWidget(this);
     FileListBox1->setObjectName("FileListBox1");
+    FileListBox1->setAccessibleName("Files");
+    FileListBox1->setAccessibleDescription("The files of the directory that match the mask");
     FileListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FilterComboBox1 = new QComboBox(this);
     FilterComboBox1->setObjectName("FilterComboBox1");
@@ -54,6 +57,7 @@ TFileDialog1::TFileDialog1(QWidget* parent) : QDialog(parent) {
     FilterComboBox1->addItem("Sarvel files (*.qex)", "*.qex");
     DirectoryListBox1 = new QListWidget(this);
     DirectoryListBox1->setObjectName("DirectoryListBox1");
+    DirectoryListBox1->setAccessibleName("Directories");
     DirLabel = new QLabel(this);
     DirLabel->setObjectName("DirLabel");
     DirLabel->setWordWrap(true);
@@ -79,8 +83,9 @@ TFileDialog1::TFileDialog1(QWidget* parent) : QDialog(parent) {
     grid->addWidget(DirectoryListBox1, 2, 1);
     grid->addWidget(caption("Dri&ves:", DriveComboBox1, this), 3, 1);
     grid->addWidget(DriveComboBox1, 4, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    // Long file names need the room more than the folder names do.
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
     grid->setRowStretch(2, 1);
 
     auto* buttons = new QVBoxLayout;
@@ -94,7 +99,7 @@ TFileDialog1::TFileDialog1(QWidget* parent) : QDialog(parent) {
     layout->setSpacing(14);
     layout->addLayout(grid, 1);
     layout->addLayout(buttons);
-    resize(620, 420);
+    resize(680, 440);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFileDialog1::okPressed);
     connect(BitBtn2, &QPushButton::clicked, this, &TFileDialog1::allPressed);
@@ -125,7 +130,7 @@ TFileDialog1::TFileDialog1(QWidget* parent) : QDialog(parent) {
 }
 
 void TFileDialog1::setDirectory(const QString& directory) {
-    if (QDir(directory).exists()) directory_ = QDir(directory).absolutePath();
+    if (QDir(directory).exists()) directory_ = QDir::cleanPath(QDir(directory).absolutePath());
     readDirectories();
     readFiles();
 }
@@ -143,7 +148,8 @@ QStringList TFileDialog1::selectedNames() const {
 }
 
 void TFileDialog1::setMask(const QString& mask) {
-    mask_ = mask;
+    // A mask names files of the folder shown, never a path.
+    mask_ = mask.mid(mask.lastIndexOf('/') + 1);
     readFiles();
 }
 
@@ -156,15 +162,50 @@ void TFileDialog1::showEvent(QShowEvent* event) {
     readDirectories();
 }
 
+namespace {
+
+bool hasWildcard(const QString& text) {
+    return text.contains('*') || text.contains('?');
+}
+
+}  // namespace
+
 void TFileDialog1::okPressed() {
     const QString text = Edit1->text();
     if (text.isEmpty()) {
         setMask("*.*");
-    } else if (text.contains('*') || text.contains('?')) {
-        setMask(text);
-    } else {
-        accept();
+        return;
     }
+    // A typed path ("../name", "work/*.txt", "/home/u/docs") is taken apart: its folder is
+    // resolved against the one shown, a wildcard in its last part becomes the mask there, and
+    // a name comes back cleaned of "." and "..", so the caller never sees a path in it.
+    const qsizetype slash = text.lastIndexOf('/');
+    QString folder = slash < 0 ? QString() : text.left(slash + 1);
+    QString leaf = slash < 0 ? text : text.mid(slash + 1);
+    if (leaf == "." || leaf == "..") {
+        folder += leaf;
+        leaf.clear();
+    }
+    if (folder.startsWith("~/") || folder == "~") folder.replace(0, 1, QDir::homePath());
+    const QString target = QDir::cleanPath(
+        QDir(directory_).absoluteFilePath(folder.isEmpty() ? QStringLiteral(".") : folder));
+    if (hasWildcard(leaf)) {
+        if (!folder.isEmpty() && !changeDirectory(target)) return;
+        Edit1->setText(leaf);
+        setMask(leaf);
+        return;
+    }
+    const QFileInfo named(QDir(target).absoluteFilePath(leaf.isEmpty() ? "." : leaf));
+    if (named.isDir()) {
+        // A folder: go there and show the mask in effect.
+        if (changeDirectory(named.absoluteFilePath())) Edit1->setText(mask_);
+        return;
+    }
+    if (!folder.isEmpty()) {
+        if (!changeDirectory(target)) return;
+        Edit1->setText(leaf);
+    }
+    accept();
 }
 
 void TFileDialog1::allPressed() {
@@ -218,7 +259,10 @@ void TFileDialog1::readFiles() {
     dir.setNameFilters(nameFilters(mask_));
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    FileListBox1->addItems(dir.entryList());
+    for (const QString& name : dir.entryList()) {
+        auto* item = new QListWidgetItem(name, FileListBox1);
+        item->setToolTip(name);  // a name wider than the list is still readable whole
+    }
 }
 
 void TFileDialog1::readDirectories() {
@@ -229,12 +273,16 @@ void TFileDialog1::fillDrives() {
     FillDriveBox(DriveComboBox1);
 }
 
-void TFileDialog1::changeDirectory(const QString& directory) {
+bool TFileDialog1::changeDirectory(const QString& directory) {
     const QDir dir(directory);
-    if (!dir.exists() || !dir.isReadable()) return;
+    if (!dir.exists() || !dir.isReadable()) {
+        QApplication::beep();
+        return false;
+    }
     directory_ = QDir::cleanPath(dir.absolutePath());
     readDirectories();
     readFiles();
+    return true;
 }
 
 }  // namespace sarvel

@@ -56,7 +56,8 @@ class TFileDialog1 : public QDialog {
     void readFiles();
     void readDirectories();
     void fillDrives();
-    void changeDirectory(const QString& directory);
+    // False (with a beep) when the folder cannot be read; nothing changes then.
+    bool changeDirectory(const QString& directory);
 
     QString directory_;
     QString mask_ = "*.*";

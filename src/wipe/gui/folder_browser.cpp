@@ -10,6 +10,10 @@
 namespace sarvel {
 
 void FillDriveBox(QComboBox* drives) {
+    // Mount points can be long paths: the box keeps a modest width and shows them in its
+    // drop-down, so it never widens the window.
+    drives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    drives->setMinimumContentsLength(12);
     drives->clear();
     for (const MountEntry& drive : LocalDrives()) {
         drives->addItem(QString::fromStdString(drive.mountPoint));
@@ -23,6 +27,10 @@ void ShowFolder(const QString& directory, QListWidget* folders, QLabel* label, Q
     folders->addItems(
         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
     label->setText(directory);
+    // The path wraps at its blanks; the whole of it is in the tip, and it does not widen the
+    // window either.
+    label->setToolTip(directory);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // The drive box shows the longest mount point that holds the directory.
     int best = -1;
     qsizetype bestLength = -1;
