@@ -31,9 +31,10 @@ test: build
 sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DSARVEL_SANITIZE=ON -DSARVEL_WERROR=ON $(CMAKE_ARGS)"
 
-# The whole tree built with clang as well, whose warnings (unused private fields among
-# them) are errors too.
-clang-check:
+# The whole tree (programs, tests, fuzz replays) built with clang as well, whose warnings
+# (unused private fields among them) are errors too. Built only, not run; ccache keeps a
+# rebuild short.
+clang-check: deps
 	@test -f build-clang/build.ninja || CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja \
 	    -DCMAKE_BUILD_TYPE=Debug -DSARVEL_WERROR=ON $(CMAKE_ARGS)
 	@cmake --build build-clang -j $(JOBS)

@@ -200,7 +200,7 @@ int DeleteFrom(const std::string& ring, const std::vector<std::string>& labels,
         return Selected(records, labels, ui);
     };
     RingChange change;
-    const RingStatus status = DeleteKeyRecords(ring, choose, &change);
+    const RingStatus status = DeleteChosenKeyRecords(ring, choose, &change);
     if (status == RingStatus::BadIndex) return kExitFailure;  // a label was not found: said
     if (status != RingStatus::Ok) {
         ui.message(Box::Error, RingErrorText(status, ring, change.error));

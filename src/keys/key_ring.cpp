@@ -200,8 +200,8 @@ RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record, Rin
     });
 }
 
-RingStatus DeleteKeyRecords(const std::string& path, const RecordChoice& choose,
-                            RingChange* change) {
+RingStatus DeleteChosenKeyRecords(const std::string& path, const RecordChoice& choose,
+                                  RingChange* change) {
     RingChange local;
     RingChange& result = change != nullptr ? *change : local;
     FileLock lock;
@@ -221,7 +221,7 @@ RingStatus DeleteKeyRecords(const std::string& path, const RecordChoice& choose,
 
 RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected,
                             RingChange* change) {
-    return DeleteKeyRecords(
+    return DeleteChosenKeyRecords(
         path, [&](const std::vector<KeyRecord>&) { return std::optional(selected); }, change);
 }
 

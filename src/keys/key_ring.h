@@ -69,8 +69,8 @@ using RecordChoice = std::function<std::optional<std::set<size_t>>(const std::ve
 // Removes the records that choose picks, keeping the order of the rest. choose sees the ring
 // read under the lock, so the indexes it picks are the ones deleted even when another program
 // changed the ring just before. BadIndex when choose gave nothing.
-RingStatus DeleteKeyRecords(const std::string& path, const RecordChoice& choose,
-                            RingChange* change = nullptr);
+RingStatus DeleteChosenKeyRecords(const std::string& path, const RecordChoice& choose,
+                                  RingChange* change = nullptr);
 // The same for indexes already known (rows of a list the user sees).
 RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected,
                             RingChange* change = nullptr);

@@ -40,9 +40,9 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
-TConfigForm::TConfigForm(Options& options, ShellDirectories& dirs, Interaction& ui,
-                         FileDialogs& dialogs, QWidget* parent)
-    : QDialog(parent), options_(options), dirs_(dirs), ui_(ui), dialogs_(dialogs) {
+TConfigForm::TConfigForm(Options& options, ShellDirectories& dirs, FileDialogs& dialogs,
+                         QWidget* parent)
+    : QDialog(parent), options_(options), dirs_(dirs), dialogs_(dialogs) {
     setObjectName("TConfigForm");
     setWindowTitle("Sarvel Configuration");
 

@@ -16,7 +16,6 @@ class QSpinBox;
 namespace sarvel {
 
 class FileDialogs;
-class Interaction;
 class KeySelector;
 class TrusteeEditor;
 struct Options;
@@ -25,7 +24,7 @@ struct ShellDirectories;
 class TConfigForm : public QDialog {
     Q_OBJECT
   public:
-    TConfigForm(Options& options, ShellDirectories& dirs, Interaction& ui, FileDialogs& dialogs,
+    TConfigForm(Options& options, ShellDirectories& dirs, FileDialogs& dialogs,
                 QWidget* parent = nullptr);
 
     void setKeySelector(KeySelector* selector) { keySelector_ = selector; }
@@ -66,7 +65,6 @@ class TConfigForm : public QDialog {
   private:
     Options& options_;
     ShellDirectories& dirs_;
-    Interaction& ui_;
     FileDialogs& dialogs_;
     KeySelector* keySelector_ = nullptr;
     TrusteeEditor* trusteeEditor_ = nullptr;

@@ -256,7 +256,7 @@ void TForm1::showHelp(const QString& topic) {
 }
 
 void TForm1::MainConfigBtnClick() {
-    TConfigForm form(workbench_.options, workbench_.dirs, ui_, dialogs_, this);
+    TConfigForm form(workbench_.options, workbench_.dirs, dialogs_, this);
     form.setKeySelector(keySelector_);
     form.setTrusteeEditor(trusteeEditor_);
     form.setHelp([this](const QString& topic) { showHelp(topic); });

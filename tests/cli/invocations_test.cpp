@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 #include <stdlib.h>
 
 #include "cli_harness.h"
@@ -205,6 +206,87 @@ TEST_F(Invocations, QuestionsAnsweredByYesAndNo) {
     });
     EXPECT_TRUE(fs::exists(dir.path() / "b.qex"));
     EXPECT_FALSE(fs::exists(dir.path() / "a.qex") || fs::exists(dir.path() / "c.qex"));
+}
+
+// The administrator's trustee policy as the file holds it: threshold, the password switch and
+// a check value, bytes 11 down to 8 of the standard SHA-1 of the six bytes before it.
+void writeTrusteePolicy(const fs::path& path, uint8_t threshold, bool passwordsDisabled) {
+    std::string bytes = {0, 0, 0, 0, static_cast<char>(threshold), passwordsDisabled ? '\1' : '\0'};
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    for (int i = 11; i >= 8; --i) bytes.push_back(static_cast<char>(digest[i]));
+    writeFile(path, bytes);
+}
+
+// Trustee decryption succeeds or says why it cannot; a policy or limit that refuses a run is
+// said on standard error under --quiet as well.
+TEST_F(Invocations, TrusteesAndPolicyRefusals) {
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (dir / "admin").c_str(), 1);
+    fs::create_directories(dir.path() / "admin" / "sarvel");
+    const std::string trusteeRing = "admin/sarvel/trustee.ppk";
+    std::string passwords;
+    for (int i = 0; i < 12; ++i) passwords += "alpha password 1\n";
+    writeFile(dir / "kpw", passwords);
+    const auto create = [&](const std::string& ring, const std::string& name) {
+        const RunResult r = sarvel({"keys", "create", ring, "--name", name, "--bits", "512",
+                                    "--pregenerated", "--password-file", "kpw"},
+                                   dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    ASSERT_EQ(sarvel({"keys", "new", trusteeRing}, dir.path()).status, 0);
+    ASSERT_EQ(sarvel({"keys", "new", "my.ppk"}, dir.path()).status, 0);
+    create(trusteeRing, "Trustee One");
+    create(trusteeRing, "Trustee Two");
+    create("my.ppk", "Ann");
+    const std::string trustees = sarvel({"keys", "list", trusteeRing}, dir.path()).out;
+    const std::string one = trustees.substr(0, 9);
+    const std::string two = trustees.substr(trustees.find('\n') + 1, 9);
+    const std::string ann = sarvel({"keys", "list", "my.ppk"}, dir.path()).out.substr(0, 9);
+
+    writeTrusteePolicy(dir.path() / "admin" / "sarvel" / "sarvel3.cfg", 2, false);
+    RunResult r =
+        sarvel({"encrypt", "-r", ann, "--ring", "my.ppk", "-o", "tk.qex", "data.bin"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto withTrustees = [&](std::vector<std::string> labels) {
+        std::vector<std::string> args = {"decrypt", "tk.qex", "--ring",          trusteeRing,
+                                         "-C",      "folder", "--overwrite=all", "--password-file",
+                                         "kpw",     "-q"};
+        for (const std::string& label : labels) {
+            args.push_back("--trustee");
+            args.push_back(label);
+        }
+        return args;
+    };
+    std::vector<std::string> many = {"encrypt", "--ring", "my.ppk", "-o", "many.qex", "-q"};
+    for (int i = 0; i < 251; ++i) {
+        many.push_back("-r");
+        many.push_back(ann);
+    }
+    many.push_back("data.bin");
+    run({
+        {withTrustees({one, one, two}), "", 0, {}, {"sarvel:"}},
+        {withTrustees({two, one}), "", 0, {}, {"sarvel:"}},
+        {withTrustees({one}),
+         "",
+         1,
+         {"sarvel: This file needs 2 trustee keys and 1 was given (--trustee LABEL, once per "
+          "trustee)"}},
+        {many, "", 1, {"sarvel: Maximum limit of 250 recipients has been reached."}},
+    });
+    EXPECT_EQ(readFile(dir.path() / "folder" / "data.bin"), readFile(dir / "data.bin"));
+    EXPECT_FALSE(fs::exists(dir.path() / "many.qex"));
+
+    writeTrusteePolicy(dir.path() / "admin" / "sarvel" / "sarvel3.cfg", 0, true);
+    run({
+        {{"encrypt", "--password-file", "pw", "-o", "pw.qex", "-q", "data.bin"},
+         "",
+         1,
+         {"sarvel: Password encryption has been disabled in Configure/Trustees."}},
+        {{"encrypt", "-r", ann, "--ring", "my.ppk", "-o", "pk.qex", "-q", "data.bin"}, "", 0, {}},
+    });
+    EXPECT_FALSE(fs::exists(dir.path() / "pw.qex"));
+    ::unsetenv("XDG_CONFIG_DIRS");
 }
 
 // A binary container is not written to a terminal, as peers refuse; armour is.

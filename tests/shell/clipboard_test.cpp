@@ -64,9 +64,8 @@ class ClipboardTest : public QObject {
         Options options;
         QCOMPARE(options.clipboardClearSeconds, 30);
         ShellDirectories dirs;
-        testing::RecordingInteraction ui;
         testing::ScriptedFileDialogs dialogs;
-        TConfigForm form(options, dirs, ui, dialogs);
+        TConfigForm form(options, dirs, dialogs);
         form.show();
         QCOMPARE(form.ClipboardClear->value(), 30);
         form.ClipboardClear->setValue(0);

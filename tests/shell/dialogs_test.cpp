@@ -55,7 +55,7 @@ class DialogsTest : public QObject {
         ShellDirectories dirs{"/start", "/keys"};
         RecordingInteraction ui;
         ScriptedFileDialogs dialogs;
-        TConfigForm form(options, dirs, ui, dialogs);
+        TConfigForm form(options, dirs, dialogs);
         QCOMPARE(form.windowTitle(), QString("Sarvel Configuration"));
         form.show();
         QVERIFY(form.SaveExit->isChecked() && !form.StartDir->isChecked());

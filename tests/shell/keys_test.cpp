@@ -464,7 +464,7 @@ class KeysTest : public QObject {
         createKey(keyRequest("Ann Brown"));
         workbench_.options.defaultKeyRing = "/old/ring.ppk";
         workbench_.options.defaultKeyId = "-0000ABCD";
-        TConfigForm config(workbench_.options, workbench_.dirs, ui_, files_, form_.get());
+        TConfigForm config(workbench_.options, workbench_.dirs, files_, form_.get());
         config.setKeySelector(keys_);
         config.fillFromOptions();
         keyDialogs_.select = [&](const QString&, const std::string& ring,
@@ -492,7 +492,7 @@ class KeysTest : public QObject {
     }
 
     void trusteeDialogWritesThePolicyTheEnginesFollow() {
-        TConfigForm config(workbench_.options, workbench_.dirs, ui_, files_, form_.get());
+        TConfigForm config(workbench_.options, workbench_.dirs, files_, form_.get());
         config.setTrusteeEditor(keys_);
         keyDialogs_.trustees = [](TrusteeSettings& settings, const TTrusteeForm::Save& save) {
             QCOMPARE(settings.threshold, 0);

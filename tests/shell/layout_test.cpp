@@ -154,7 +154,7 @@ std::vector<std::unique_ptr<QWidget>> everyDialog(Options& options, TrusteeSetti
     std::vector<std::unique_ptr<QWidget>> dialogs;
     ShellDirectories dirs;
     static ScriptedFileDialogs files;
-    dialogs.push_back(std::make_unique<TConfigForm>(options, dirs, ui, files));
+    dialogs.push_back(std::make_unique<TConfigForm>(options, dirs, files));
     dialogs.push_back(std::make_unique<THotKeyForm>(options));
     dialogs.push_back(std::make_unique<HelpWindow>());
     dialogs.push_back(std::make_unique<TEncryptForm>());
