@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 class SilentInteraction : public Interaction {
   public:
-    Reply message(Box, std::string_view text, Buttons) override {
+    Reply message(Topic, Box, std::string_view text, Buttons) override {
         std::fprintf(stderr, "armour_bench: %.*s\n", static_cast<int>(text.size()), text.data());
         return Reply::Ok;
     }

@@ -153,7 +153,7 @@ class CountingRandom : public RandomBytes {
 
 class SilentInteraction : public Interaction {
   public:
-    Reply message(Box, std::string_view, Buttons) override { return Reply::Ok; }
+    Reply message(Topic, Box, std::string_view, Buttons) override { return Reply::Ok; }
     bool progress(const Progress&) override { return true; }
     void progressEnd() override {}
     void pause(int) override {}

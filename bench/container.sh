@@ -66,7 +66,7 @@ gpg_q=(gpg --batch --quiet --yes --pinentry-mode loopback --passphrase-file "$wo
 # One tool's encrypt and decrypt commands for a cipher, as shell words in two strings.
 enc_cmd() {  # tool cipher
   case $1 in
-    sarvel) echo "$sarvel encrypt -q -a $2 --force --password-file $work/pw -o $work/s.qex $work/plain" ;;
+    sarvel) echo "$sarvel encrypt -q -m $2 --force --password-file $work/pw -o $work/s.qex $work/plain" ;;
     gpg) echo "${gpg_q[*]} --symmetric --cipher-algo $2 --compress-algo none -o $work/g.gpg $work/plain" ;;
     openssl) echo "openssl enc $2 -pbkdf2 -pass file:$work/pw -in $work/plain -out $work/o.enc" ;;
   esac
@@ -165,7 +165,7 @@ awk -v n=$((zip_mib * 1048576)) 'BEGIN {
     printf "%s", line; total += length(line) } }' | head -c $((zip_mib * 1048576)) >"$work/text"
 s=() g=()
 for ((r = 0; r < rounds; r++)); do
-  s+=("$(timed "$sarvel" encrypt -q -z -a blowfish --force --password-file "$work/pw" -o "$work/z.qex" "$work/text")")
+  s+=("$(timed "$sarvel" encrypt -q -z -m blowfish --force --password-file "$work/pw" -o "$work/z.qex" "$work/text")")
   g+=("$(timed sh -c "gzip -6 <'$work/text' | ${gpg_q[*]} --symmetric --cipher-algo BLOWFISH --compress-algo none -o '$work/z.gpg'")")
 done
 st=$(mibps "$zip_mib" "$(wall "${s[@]}" | median)")

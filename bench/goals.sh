@@ -3,7 +3,8 @@
 # taking turns for ROUNDS rounds (at least 3), and gives the medians of wall-clock and of
 # processor time (user + system) and the ratios peer time / our time (above 1.0: we are
 # faster). On a shared machine the processor-time ratio is the steadier figure.
-#   bench/goals.sh BUILD_DIR    (ROUNDS, ZIP_MIB = 64, WIPE_MIB = 256, LZSS_MIB = 36)
+#   bench/goals.sh BUILD_DIR    (ROUNDS, ZIP_MIB = 64, WIPE_MIB = 256, LZSS_MIB = 36,
+#                                CIPHER_MIB = 256, BIG_MIB = 1024)
 set -uo pipefail
 
 build=${1:-build-bench}
@@ -13,6 +14,8 @@ rounds=${ROUNDS:-3}
 zip_mib=${ZIP_MIB:-64}
 wipe_mib=${WIPE_MIB:-256}
 lzss_mib=${LZSS_MIB:-36}
+cipher_mib=${CIPHER_MIB:-256}
+big_mib=${BIG_MIB:-1024}
 
 [ -x "$sarvel" ] || { echo "goals.sh: $sarvel is not built"; exit 1; }
 [ -x /usr/bin/time ] || { echo "goals.sh: /usr/bin/time is missing (tools/install-deps.sh --bench)"; exit 1; }
@@ -71,7 +74,7 @@ awk -v n=$((zip_mib * 1048576)) 'BEGIN {
   while (total < n) { line = sprintf("%08d %s %s %d\n", i++, w[int(rand()*10)+1], w[int(rand()*10)+1], int(rand()*100000));
     printf "%s", line; total += length(line) } }' | head -c $((zip_mib * 1048576)) >"$work/text"
 for ((r = 0; r < rounds; r++)); do
-  timed zs "$sarvel" encrypt -q -z -a blowfish --force --password-file "$work/pw" \
+  timed zs "$sarvel" encrypt -q -z -m blowfish --force --password-file "$work/pw" \
     -o "$work/z.qex" "$work/text"
   timed zg sh -c "gzip -6 <'$work/text' >'$work/z.gz'"
   if have gpg; then
@@ -93,7 +96,9 @@ if [ "$free_kib" -gt $((wipe_mib * 1024 * 3)) ]; then
     cp "$disk/source" "$disk/victim" && sync
     timed ws "$sarvel" wipe --yes --quiet -n 1 "$disk/victim"
     cp "$disk/source" "$disk/victim" && sync
-    timed wd dd if=/dev/zero of="$disk/victim" bs=8K count=$((wipe_mib * 128)) \
+    # dd copies random bytes (from the page cache): a disk or a virtual disk that makes
+    # light work of zeros would flatter it.
+    timed wd dd if="$disk/source" of="$disk/victim" bs=8K count=$((wipe_mib * 128)) \
       conv=notrunc,fsync status=none
     rm -f "$disk/victim"
   done
@@ -101,3 +106,36 @@ if [ "$free_kib" -gt $((wipe_mib * 1024 * 3)) ]; then
 else
   echo "sarvel wipe -n 1 vs dd: needs $((wipe_mib * 3)) MiB free beside $build, skipped"
 fi
+
+# sarvel encrypt / decrypt against openssl enc with the same cipher, files in memory.
+if have openssl; then
+  head -c $((cipher_mib * 1048576)) /dev/urandom >"$work/plain"
+  mkdir -p "$work/out"
+  for pair in pc1:rc4 cast:cast5-cbc blowfish:bf-cbc; do
+    ours=${pair%%:*} peer=${pair#*:}
+    ossl=(openssl enc "-$peer" -provider legacy -provider default -pbkdf2 -pass "file:$work/pw")
+    for ((r = 0; r < rounds; r++)); do
+      timed "e$ours" "$sarvel" encrypt -q -m "$ours" --force --password-file "$work/pw" \
+        -o "$work/c.qex" "$work/plain"
+      timed "E$ours" "${ossl[@]}" -in "$work/plain" -out "$work/c.enc"
+      timed "d$ours" "$sarvel" decrypt -q --overwrite=all --password-file "$work/pw" \
+        -C "$work/out" "$work/c.qex"
+      timed "D$ours" "${ossl[@]}" -d -in "$work/c.enc" -out "$work/out/c.dec"
+    done
+    cmp -s "$work/plain" "$work/out/plain" || echo "goals.sh: $ours: decrypted file differs" >&2
+    row "sarvel encrypt -m $ours vs openssl -$peer ($cipher_mib MiB, s)" "e$ours" "E$ours" ">= 1.2x"
+    row "sarvel decrypt -m $ours vs openssl -d -$peer (s)" "d$ours" "D$ours" ">= 1.2x"
+  done
+  rm -rf "$work/plain" "$work/c."* "$work/out"
+fi
+
+# Peak resident memory encrypting and decrypting a large file (goal: at most 16 MiB, flat).
+head -c $((big_mib * 1048576)) /dev/urandom >"$work/big"
+mkdir -p "$work/out"
+/usr/bin/time -f '%M' -o "$work/rss" "$sarvel" encrypt -q --force --password-file "$work/pw" \
+  -o "$work/big.qex" "$work/big" >/dev/null 2>&1 && enc_rss=$(cat "$work/rss")
+/usr/bin/time -f '%M' -o "$work/rss" "$sarvel" decrypt -q --overwrite=all --password-file \
+  "$work/pw" -C "$work/out" "$work/big.qex" >/dev/null 2>&1 && dec_rss=$(cat "$work/rss")
+printf '%-44s %9s %9s  %s\n' "peak memory, $big_mib MiB (KiB)" "enc ${enc_rss:-?}" \
+  "dec ${dec_rss:-?}" "<= 16384"
+rm -rf "$work/big" "$work/big.qex" "$work/out"

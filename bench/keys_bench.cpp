@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 class SilentInteraction : public Interaction {
   public:
-    Reply message(Box, std::string_view, Buttons) override { return Reply::Ok; }
+    Reply message(Topic, Box, std::string_view, Buttons) override { return Reply::Ok; }
     bool progress(const Progress&) override { return true; }
     void progressEnd() override {}
     void pause(int) override {}

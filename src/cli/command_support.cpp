@@ -56,4 +56,9 @@ bool writeAllTo(int fd, const void* data, size_t length) {
     return WriteAll(fd, data, length);
 }
 
+int endFailedRun(TerminalInteraction& ui, const RunStatus& status) {
+    if (!status.reason.empty()) ui.fail(status.describe());
+    return ui.end(kExitFailure);
+}
+
 }  // namespace sarvel::cli

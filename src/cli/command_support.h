@@ -10,6 +10,7 @@
 #include "cli/option_parser.h"
 #include "cli/terminal_interaction.h"
 #include "crypto/cipher_context.h"
+#include "platform/run_end.h"
 
 namespace sarvel::cli {
 
@@ -29,5 +30,10 @@ std::optional<long> parseCount(const std::string& text, long max);
 
 // Writes all bytes to a descriptor, retrying short writes; false on an error.
 bool writeAllTo(int fd, const void* data, size_t length);
+
+// Ends a run that failed on a file: the engine has said what went wrong in its own words; when
+// the system gave a reason, one more line names the file and the reason ("sarvel: cannot write
+// out/a.bin: No space left on device"). Returns kExitFailure.
+int endFailedRun(TerminalInteraction& ui, const RunStatus& status);
 
 }  // namespace sarvel::cli

@@ -164,9 +164,9 @@ int runDecrypt(const Arguments& arguments) {
         return ui.end(kExitFailure);
     }
     const DecryptResult result = engine.Decrypt(request);
-    const bool clean = result.status.done() && result.crcFailures == 0 &&
-                       result.unusableEntries == 0 && ui.errors() == 0 && ui.warnings() == 0 &&
-                       !ui.interrupted();
+    if (!result.status.done()) return endFailedRun(ui, result.status);
+    const bool clean = result.crcFailures == 0 && result.unusableEntries == 0 && ui.errors() == 0 &&
+                       ui.warnings() == 0 && !ui.interrupted();
     return ui.end(clean ? kExitSuccess : kExitFailure);
 }
 

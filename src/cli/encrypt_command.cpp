@@ -288,7 +288,7 @@ int runEncrypt(const Arguments& arguments) {
     GeneralRandom random = GeneralRandom::FromClock();
     const EncryptResult result = RunEncryption(request, ui, random);
     for (std::string& line : request.textLines) secureZero(line.data(), line.size());
-    if (!result.status.done() || ui.interrupted()) return ui.end(kExitFailure);
+    if (!result.status.done() || ui.interrupted()) return endFailedRun(ui, result.status);
 
     if (request.target == EncryptTarget::SelfExtract) MakeExecutable(request.outputPath);
     if (choices.toStandardOutput && !CopyFileToStandardOutput(request.outputPath)) {
@@ -304,8 +304,10 @@ int runEncrypt(const Arguments& arguments) {
                                        " armour lines allow at most " + std::to_string(most));
             return ui.end(kExitFailure);
         }
-        if (!SplitArmourFile(request.outputPath, *choices.split, ui, result.armourDataLines)) {
-            return ui.end(kExitFailure);
+        RunStatus split;
+        if (!SplitArmourFile(request.outputPath, *choices.split, ui, result.armourDataLines,
+                             &split)) {
+            return endFailedRun(ui, split);
         }
     }
     return kExitSuccess;

@@ -83,7 +83,7 @@ std::optional<KeyRecord> FindKey(const std::string& ring, const std::string& lab
     }
     KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
     if (keys.status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(keys.status, ring));
+        ui.message(Box::Error, RingErrorText(keys.status, ring, keys.error));
         return std::nullopt;
     }
     auto wanted = ParseKeyLabel(label);

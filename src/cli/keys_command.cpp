@@ -19,6 +19,7 @@
 #include "keys/key_creation.h"
 #include "keys/key_ring.h"
 #include "keys/sign_document.h"
+#include "platform/atomic_file.h"
 #include "platform/file_paths.h"
 
 namespace sarvel::cli {
@@ -65,17 +66,20 @@ int NewRing(const std::string& ring, bool force, TerminalInteraction& ui) {
         ui.message(Box::Error, ring + " already exists (use --force to replace it)");
         return ui.end(kExitFailure);
     }
-    if (!CreateKeyRing(ring)) {
-        ui.message(Box::Error, "Error creating " + FileNameOf(ring));
+    RingChange change;
+    if (!CreateKeyRing(ring, &change)) {
+        ui.fail("Error creating " + FileNameOf(ring) +
+                (change.error != 0 ? std::string(": ") + std::strerror(change.error) : ""));
         return ui.end(kExitFailure);
     }
+    if (change.separatedLinks) TellSeparatedLinks(ui, ring);
     return kExitSuccess;
 }
 
 int ListRing(const std::string& ring, TerminalInteraction& ui) {
     KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
     if (keys.status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(keys.status, ring));
+        ui.message(Box::Error, RingErrorText(keys.status, ring, keys.error));
         return ui.end(kExitFailure);
     }
     const CivilDate today = Today();
@@ -112,9 +116,7 @@ int CreateInRing(const std::string& ring, const OptionParser& options, TerminalI
     RingStatus status = RingStatus::Ok;
     const std::optional<size_t> count = CountKeyRecords(ring, &status);
     if (!count) {
-        const int reason = status == RingStatus::OpenFailed ? errno : 0;
-        ui.fail(RingErrorText(status, ring) +
-                (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
+        ui.fail(RingErrorText(status, ring, status == RingStatus::OpenFailed ? errno : 0));
         return kExitFailure;
     }
     if (*count >= kMaxKeysInRing) {
@@ -132,16 +134,15 @@ int CreateInRing(const std::string& ring, const OptionParser& options, TerminalI
 }
 
 // The ring's indexes of the keys with these labels, every label required.
-std::optional<std::set<size_t>> Selected(const KeyRing& keys,
+std::optional<std::set<size_t>> Selected(const std::vector<KeyRecord>& records,
                                          const std::vector<std::string>& labels,
                                          TerminalInteraction& ui) {
     std::set<size_t> selected;
     for (const std::string& label : labels) {
         auto wanted = ParseKeyLabel(label);
         bool found = false;
-        for (size_t i = 0; wanted && i < keys.records.size(); ++i) {
-            if (keys.records[i].sizeCode() == wanted->sizeCode &&
-                keys.records[i].keyId() == wanted->keyId) {
+        for (size_t i = 0; wanted && i < records.size(); ++i) {
+            if (records[i].sizeCode() == wanted->sizeCode && records[i].keyId() == wanted->keyId) {
                 selected.insert(i);
                 found = true;
             }
@@ -158,10 +159,10 @@ int ExportKeys(const std::string& ring, const std::vector<std::string>& labels,
                TerminalInteraction& ui) {
     KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
     if (keys.status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(keys.status, ring));
+        ui.message(Box::Error, RingErrorText(keys.status, ring, keys.error));
         return kExitFailure;
     }
-    auto selected = Selected(keys, labels, ui);
+    auto selected = Selected(keys.records, labels, ui);
     if (!selected) return kExitFailure;
     for (size_t index : *selected) {  // in ring order
         for (const std::string& line : ExportKeyBlock(keys.records[index]))
@@ -176,7 +177,7 @@ int ImportInto(const std::string& ring, const std::vector<std::string>& args,
     if (args.size() > 2 && args[2] != "-") {
         auto read = ReadTextLines(args[2]);
         if (!read) {
-            ui.message(Box::Error, "Error opening " + args[2]);
+            ui.fail("Error opening " + args[2] + ": " + std::strerror(errno));
             return kExitFailure;
         }
         lines = std::move(*read);
@@ -194,18 +195,18 @@ int ImportInto(const std::string& ring, const std::vector<std::string>& args,
 
 int DeleteFrom(const std::string& ring, const std::vector<std::string>& labels,
                TerminalInteraction& ui) {
-    KeyRing keys = ReadKeyRing(ring, SIZE_MAX);
-    if (keys.status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(keys.status, ring));
-        return kExitFailure;
-    }
-    auto selected = Selected(keys, labels, ui);
-    if (!selected) return kExitFailure;
-    const RingStatus status = DeleteKeyRecords(ring, *selected);
+    // The keys are looked up under the ring's lock, in the ring as it is then.
+    const auto choose = [&](const std::vector<KeyRecord>& records) {
+        return Selected(records, labels, ui);
+    };
+    RingChange change;
+    const RingStatus status = DeleteKeyRecords(ring, choose, &change);
+    if (status == RingStatus::BadIndex) return kExitFailure;  // a label was not found: said
     if (status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(status, ring));
+        ui.message(Box::Error, RingErrorText(status, ring, change.error));
         return kExitFailure;
     }
+    if (change.separatedLinks) TellSeparatedLinks(ui, ring);
     return kExitSuccess;
 }
 

@@ -53,7 +53,8 @@ std::optional<std::vector<std::string>> TextOf(const std::string& path) {
     return path == "-" ? ReadTextLinesFrom(STDIN_FILENO) : ReadTextLines(path);
 }
 
-bool WriteLines(const std::string& output, const std::vector<std::string>& lines, bool replace) {
+bool WriteLines(const std::string& output, const std::vector<std::string>& lines, bool replace,
+                TerminalInteraction& ui) {
     if (output.empty() || output == "-") {
         for (const std::string& line : lines) std::printf("%s\n", line.c_str());
         return std::fflush(stdout) == 0;
@@ -63,7 +64,9 @@ bool WriteLines(const std::string& output, const std::vector<std::string>& lines
     for (const std::string& line : lines) {
         if (!out.write(line.data(), line.size()) || !out.write("\r\n", 2)) return false;
     }
-    return replace ? out.commit() : out.commitNew() == CommitResult::Done;
+    if (!(replace ? out.commit() : out.commitNew() == CommitResult::Done)) return false;
+    if (out.separatedLinks()) TellSeparatedLinks(ui, output);
+    return true;
 }
 
 }  // namespace
@@ -126,7 +129,7 @@ int runSign(const Arguments& arguments) {
     PoolGenerator pool;
     const SignResult result = SignDocument(*key, request, pool.random(), ui);
     if (!result.signedOk) return ui.end(kExitFailure);
-    if (clear && !WriteLines(output, result.clearSigned, options.has(Opt::Force))) {
+    if (clear && !WriteLines(output, result.clearSigned, options.has(Opt::Force), ui)) {
         ui.message(Box::Error, "Error creating " + output);
         return ui.end(kExitFailure);
     }

@@ -1,6 +1,8 @@
 // sarvel split: cuts an ASCII container into numbered pieces for mail.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/command_support.h"
 #include "cli/commands.h"
@@ -43,7 +45,7 @@ int runSplit(const Arguments& arguments) {
     const std::string& path = options.positionals().front();
     const int64_t lines = CountArmourDataLines(path);
     if (lines < 0) {
-        ui.message(Box::Error, "Error opening " + path);
+        ui.fail("Error opening " + path + ": " + std::strerror(errno));
         return ui.end(kExitFailure);
     }
     const int most = MaxSplitPieces(static_cast<uint32_t>(lines));
@@ -53,8 +55,10 @@ int runSplit(const Arguments& arguments) {
                                    std::to_string(most < 2 ? 0 : most) + " files");
         return ui.end(kExitFailure);
     }
-    const bool split = SplitArmourFile(path, static_cast<int>(*pieces), ui, lines);
-    return ui.end(split && !ui.interrupted() ? kExitSuccess : kExitFailure);
+    RunStatus status;
+    const bool split = SplitArmourFile(path, static_cast<int>(*pieces), ui, lines, &status);
+    if (!split || ui.interrupted()) return endFailedRun(ui, status);
+    return kExitSuccess;
 }
 
 }  // namespace sarvel::cli

@@ -150,7 +150,9 @@ Reply TerminalInteraction::message(Topic topic, Box box, std::string_view text, 
     const bool notice =
         buttons == Buttons::Ok || (box == Box::Information && buttons == Buttons::OkCancel);
     if (notice && box == Box::Error) ++errors_;
-    if (notice && box == Box::Warning) ++warnings_;
+    // A file separated from its other hard links was still written whole: worth a word, not a
+    // failed run.
+    if (notice && box == Box::Warning && topic != Topic::SeparatedLinks) ++warnings_;
     if (auto own = answers_.find(topic); own != answers_.end()) return own->second();
     if (notice) {
         // A notice: the OK of an information box with Cancel only lets the run go on.

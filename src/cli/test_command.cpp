@@ -59,9 +59,8 @@ int runTest(const Arguments& arguments) {
     // Nothing is written, so the "decrypted" result would mislead; the summary below replaces it.
     ui.answer(Topic::Result, Reply::Ok);
     const DecryptResult result = engine.Decrypt(request);
-    if (!result.status.done() || ui.errors() > 0 || ui.interrupted()) {
-        return ui.end(kExitFailure);
-    }
+    if (!result.status.done()) return endFailedRun(ui, result.status);
+    if (ui.errors() > 0 || ui.interrupted()) return ui.end(kExitFailure);
     const size_t tested = result.decryptedCount;
     const size_t failed = result.crcFailures;
     if (failed > 0) {

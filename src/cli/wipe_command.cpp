@@ -140,6 +140,7 @@ int runWipe(const Arguments& arguments) {
             result = StartWipe(list, WipeSourceIndex::FreeDriveSpace, positionals.front(), context);
             break;
     }
+    if (!result.failure.done()) return endFailedRun(ui, result.failure);
     return ui.end(Succeeded(mode, result) ? kExitSuccess : kExitFailure);
 }
 

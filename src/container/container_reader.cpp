@@ -297,7 +297,10 @@ bool ContainerReader::verifyKey(SessionKeyUnlocker* unlocker) {
         return keyVerified_;
     }
     if (unlocker == nullptr) {
-        ui_.message(Box::Error, "Public key decryption is not available.", Buttons::Ok);
+        // Every front end attaches its private-key prompt; without one there is no key.
+        ui_.message(Box::Error,
+                    sourceName_ + " needs a private key, and none can be asked for here.",
+                    Buttons::Ok);
         return false;
     }
     std::optional<UnlockedKey> unlocked = unlocker->unlock(publicKey_, sourceName_, ui_);

@@ -6,8 +6,8 @@
 
 namespace sarvel {
 
-AddOutcome EncryptFileList::add(const std::string& path, uint64_t size) {
-    if (full()) return AddOutcome::ListFull;
+FileListAdd EncryptFileList::add(const std::string& path, uint64_t size) {
+    if (full()) return FileListAdd::ListFull;
     // Sorted by exact byte comparison; equal paths stay side by side so that the duplicate
     // check before a run finds them.
     auto at = std::upper_bound(paths_.begin(), paths_.end(), path);
@@ -15,10 +15,10 @@ AddOutcome EncryptFileList::add(const std::string& path, uint64_t size) {
     paths_.insert(at, path);
     sizes_.insert(sizes_.begin() + index, size);
     total_ += size;
-    return AddOutcome::Added;
+    return FileListAdd::Added;
 }
 
-AddOutcome EncryptFileList::add(const std::string& path) {
+FileListAdd EncryptFileList::add(const std::string& path) {
     std::optional<FileFacts> facts = StatFile(path);
     return add(path, facts ? facts->size : 0);
 }

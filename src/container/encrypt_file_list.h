@@ -10,16 +10,16 @@
 
 namespace sarvel {
 
-enum class AddOutcome { Added, ListFull };
+enum class FileListAdd { Added, ListFull };
 
 class EncryptFileList {
   public:
     static constexpr size_t kLimit = kMaxEntries;
 
     // Adds a path with its size, keeping the list sorted. Refused once 1000 paths are held.
-    AddOutcome add(const std::string& path, uint64_t size);
+    FileListAdd add(const std::string& path, uint64_t size);
     // Adds a path, taking its size from the file system (0 when it cannot be read).
-    AddOutcome add(const std::string& path);
+    FileListAdd add(const std::string& path);
     // Removes the entries at the given indexes (any order; out-of-range ignored).
     void remove(const std::vector<size_t>& indexes);
     void clear();

@@ -100,7 +100,7 @@ void EncryptOutput::finish(bool keep) {
         state_.fail(RunEnd::WriteError, request_.outputPath, errno);
         ui_.message(Box::Error, "Error creating " + request_.outputPath, Buttons::Ok);
     } else if (file_.separatedLinks()) {
-        ui_.message(Box::Warning, SeparatedLinksText(request_.outputPath));
+        TellSeparatedLinks(ui_, request_.outputPath);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "container/lzss.h"
 #include "container/plaintext_reader.h"
 #include "container/run_messages.h"
+#include "container/write_behind.h"
 #include "crypto/crc32.h"
 #include "platform/file_paths.h"
 #include "platform/percent.h"
@@ -64,13 +65,35 @@ bool EntryWriter::writeDataBlock(uint8_t* block, size_t count) {
     size_t padded = (count + 7) & ~size_t{7};
     if (padded > count) random_.Fill(block + count, padded - count);
     cipher_.Encrypt(block, padded);
-    return output_.write(block, padded);
+    if (!behind_) return output_.write(block, padded);
+    if (behind_->write(block, padded)) return true;
+    errno = behind_->error();
+    return output_.failed();
+}
+
+// Streams overlap too: their size is not known.
+bool EntryWriter::overlapped(uint64_t plainSize, bool stream) {
+    return stream || plainSize >= kOverlapFrom;
 }
 
 // Reads the plaintext, keeps the CRC (and the signer) up to date and sends the data stream,
 // compressed or not, through the cipher into the output.
 bool EntryWriter::pumpData(PlaintextReader& reader, bool compress, bool feedSigner,
-                           uint64_t plainSize, uint64_t& read, uint32_t& crc) {
+                           uint64_t plainSize, bool overlap, uint64_t& read, uint32_t& crc) {
+    std::optional<WriteBehind> behind;
+    if (overlap) {
+        ContainerOutput& out = output_.stream();
+        behind.emplace(
+            [&out](const uint8_t* data, size_t length) { return out.write(data, length); });
+        behind_ = &*behind;
+    }
+    const bool pumped = pump(reader, compress, feedSigner, plainSize, read, crc);
+    behind_ = nullptr;
+    return pumped;
+}
+
+bool EntryWriter::pump(PlaintextReader& reader, bool compress, bool feedSigner, uint64_t plainSize,
+                       uint64_t& read, uint32_t& crc) {
     bool readError = false;
     int readErrno = 0;
     bool tooLarge = false;
@@ -107,6 +130,12 @@ bool EntryWriter::pumpData(PlaintextReader& reader, bool compress, bool feedSign
             if (n == 0) break;
             if (!writeDataBlock(dataBuffer_, n)) break;
         }
+    }
+    // What was queued before the data ended or a read failed reaches the output first, as it
+    // did before that point when nothing was written behind; a cancel drops it.
+    if (behind_ && (state_.running() || readError || tooLarge) && !behind_->complete()) {
+        errno = behind_->error();
+        return output_.failed();
     }
     if (readError) {
         state_.fail(RunEnd::SourceError, currentPath_, readErrno);
@@ -169,8 +198,12 @@ bool EntryWriter::writeOnce(const EntrySource& source, bool compress, bool feedS
             ui_.message(Box::Error, "Error opening " + source.path, Buttons::Ok);
             return false;
         }
-        reader = std::make_unique<FileReader>(fd);
         plainSize = facts->size;
+        if (overlapped(plainSize, false)) {
+            reader = std::make_unique<ReadAheadReader>(fd);
+        } else {
+            reader = std::make_unique<FileReader>(fd);
+        }
         header.dosDateTime = ToDosDateTime(facts->modified);
     }
     header.plainSize = static_cast<uint32_t>(std::min<uint64_t>(plainSize, kMaxPlaintextSize));
@@ -190,7 +223,10 @@ bool EntryWriter::writeOnce(const EntrySource& source, bool compress, bool feedS
     storedCount_ = 0;
     uint64_t read = 0;
     uint32_t crc = kCrc32Start;
-    if (!pumpData(*reader, compress, feedSigner, plainSize, read, crc)) return false;
+    const bool stream = source.path.empty() && request_.source == EncryptSource::Stream;
+    if (!pumpData(*reader, compress, feedSigner, plainSize, overlapped(plainSize, stream), read,
+                  crc))
+        return false;
     if (!out.closeLine()) return output_.failed();
 
     if (compress && storedCount_ > read && request_.source != EncryptSource::Stream) {

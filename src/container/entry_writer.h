@@ -4,6 +4,8 @@
 // written behind its header. The header goes out first with sizes, CRC and next-entry position
 // still 0 and is written again, same length, once they are known. An entry that compression
 // made larger is written again, stored (except a stream, which cannot be read twice).
+// The data of a large entry (or a stream) is read ahead and written behind the cipher on
+// threads of their own, so that reading, ciphering and writing overlap.
 
 #include <array>
 #include <cstddef>
@@ -20,6 +22,7 @@
 namespace sarvel {
 
 class PlaintextReader;
+class WriteBehind;
 
 // What an entry is made from: a file, or (no path) the request's text lines or stream.
 struct EntrySource {
@@ -48,8 +51,11 @@ class EntryWriter {
 
   private:
     bool writeOnce(const EntrySource& source, bool compress, bool feedSigner, bool& redo);
+    static bool overlapped(uint64_t plainSize, bool stream);
     bool pumpData(PlaintextReader& reader, bool compress, bool feedSigner, uint64_t plainSize,
-                  uint64_t& read, uint32_t& crc);
+                  bool overlap, uint64_t& read, uint32_t& crc);
+    bool pump(PlaintextReader& reader, bool compress, bool feedSigner, uint64_t plainSize,
+              uint64_t& read, uint32_t& crc);
     bool writeDataBlock(uint8_t* block, size_t count);
     std::vector<uint8_t> headerPart(const EntryHeader& header,
                                     const std::array<uint8_t, kIvSize>& headerIv);
@@ -66,6 +72,7 @@ class EntryWriter {
     uint64_t storedCount_ = 0;
     std::string currentName_;
     std::string currentPath_;
+    WriteBehind* behind_ = nullptr;  // the entry's data goes through it while it is set
     uint8_t dataBuffer_[kChunkSize] = {};
     uint8_t cipherBuffer_[kChunkSize] = {};
 };

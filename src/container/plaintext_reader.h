@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/slab_pipe.h"
+
 namespace sarvel {
 
 // Hands out a plaintext as 8192-byte chunks: every chunk is full except the last.
@@ -28,6 +30,32 @@ class FileReader : public PlaintextReader {
 
   private:
     int fd_;
+};
+
+// Reads an open file descriptor, which it closes, ahead of its caller on a thread of its own
+// (at most kSlabs slabs of kSlab bytes), handing out the same chunks as FileReader. A read
+// error reaches the caller after the whole chunks read before it, as with FileReader.
+class ReadAheadReader : public PlaintextReader {
+  public:
+    static constexpr size_t kSlab = 32 * 8192;
+    static constexpr size_t kSlabs = 4;
+
+    explicit ReadAheadReader(int fd);
+    ~ReadAheadReader() override;
+    ReadAheadReader(const ReadAheadReader&) = delete;
+    ReadAheadReader& operator=(const ReadAheadReader&) = delete;
+    ptrdiff_t next(uint8_t* buffer) override;
+
+  private:
+    void readAhead(SlabPipe& pipe);
+
+    int fd_;
+    bool started_ = false;
+    bool inline_ = false;  // no thread: each chunk is read when asked for
+    bool holding_ = false;
+    SlabPipe::Slab held_;
+    size_t offset_ = 0;  // bytes of the held slab already handed out
+    SlabPipe pipe_;
 };
 
 class TextReader : public PlaintextReader {

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "container/armour_alphabet.h"
 #include "platform/atomic_file.h"
@@ -40,13 +42,17 @@ class SourceLines {
     bool Read(std::string& line) {
         line.clear();
         int c = std::getc(file_);
-        if (c == EOF) return false;
+        if (c == EOF) {
+            if (std::ferror(file_)) error_ = errno;
+            return false;
+        }
         while (c != EOF && c != '\n') {
             line.push_back(static_cast<char>(c));
             if (line.size() == kMaxSourceLine) break;
             c = std::getc(file_);
         }
         if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+        if (c == EOF && std::ferror(file_)) error_ = errno;
         return true;
     }
 
@@ -57,8 +63,13 @@ class SourceLines {
         return false;
     }
 
+    // A read that failed looks like the end of the text to Read(); this tells them apart.
+    bool Failed() const { return std::ferror(file_) != 0; }
+    int Error() const { return error_ != 0 ? error_ : EIO; }
+
   private:
     std::FILE* file_ = nullptr;
+    int error_ = 0;
 };
 
 // One piece, written through the atomic writer in 8 KiB steps and put in place when complete.
@@ -80,6 +91,8 @@ class PieceFile {
         Flush();
         return ok_ && file_.commit();
     }
+    bool SeparatedLinks() const { return file_.separatedLinks(); }
+    int Error() const { return file_.error(); }
 
   private:
     static constexpr size_t kChunk = 8192;
@@ -146,15 +159,25 @@ int64_t CountArmourDataLines(const std::string& path) {
     return count;
 }
 
-bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64_t dataLines) {
+bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64_t dataLines,
+                     RunStatus* status) {
+    RunState state;
+    const auto ended = [&](bool result) {
+        if (status != nullptr) *status = state.status();
+        return result;
+    };
     if (dataLines < 0) dataLines = CountArmourDataLines(path);
     SourceLines source(path);
     if (dataLines < 0 || !source.IsOpen()) {
+        state.fail(RunEnd::SourceError, path, errno);
         ui.message(Box::Error, "Error opening " + path, Buttons::Ok);
-        return false;
+        return ended(false);
     }
     const auto total = static_cast<uint32_t>(std::min<int64_t>(dataLines, UINT32_MAX));
-    if (pieces < 2 || pieces > MaxSplitPieces(total)) return false;
+    if (pieces < 2 || pieces > MaxSplitPieces(total)) {
+        state.stop(RunEnd::Stopped);
+        return ended(false);
+    }
 
     // The first 3 lines are the framing of the unsplit file; its Begin line gives the type.
     std::string line;
@@ -169,13 +192,19 @@ bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64
 
     uint64_t copied = 0;
     bool cancelled = false;
+    std::vector<std::string> separated;  // pieces that replaced a file with other hard links
+    const auto endProgress = [&] {
+        ui.progressEnd();
+        for (const std::string& piecePath : separated) TellSeparatedLinks(ui, piecePath);
+    };
     for (int piece = 1; piece <= pieces && !cancelled; ++piece) {
         const std::string piecePath = SplitPiecePath(path, piece);
         PieceFile out(piecePath);
         if (!out.IsOpen()) {
-            ui.progressEnd();
+            state.fail(RunEnd::WriteError, piecePath, out.Error());
+            endProgress();
             ui.message(Box::Error, "Error creating " + piecePath, Buttons::Ok);
-            return false;
+            return ended(false);
         }
         progress.line = FileNameOf(piecePath);
         progress.current = 0;
@@ -195,25 +224,34 @@ bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64
             cancelled = !ui.progress(progress);
         }
         if (cancelled) break;  // the unfinished piece is dropped
+        if (source.Failed()) {
+            state.fail(RunEnd::SourceError, path, source.Error());
+            endProgress();
+            ui.message(Box::Error, "Error reading " + path, Buttons::Ok);
+            return ended(false);
+        }
         if (!source.AtEnd()) out.WriteLine(kEndLine);
         if (!out.Commit()) {
-            ui.progressEnd();
+            state.fail(RunEnd::WriteError, piecePath, out.Error());
+            endProgress();
             ui.message(Box::Error, "Error creating " + piecePath, Buttons::Ok);
-            return false;
+            return ended(false);
         }
+        if (out.SeparatedLinks()) separated.push_back(piecePath);
     }
 
     ui.pause(250);
-    ui.progressEnd();
+    endProgress();
     if (cancelled) {
+        state.stop(RunEnd::Cancelled);
         ui.message(Box::Information, "Split function cancelled.", Buttons::Ok);
-        return false;
+        return ended(false);
     }
     ui.message(Box::Information,
                fileName + " has been split into " + std::to_string(pieces) + " files\r" +
                    "with extensions of .P01 through .P" + TwoDigits(pieces),
                Buttons::Ok);
-    return true;
+    return ended(true);
 }
 
 }  // namespace sarvel

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/interaction.h"
+#include "platform/run_end.h"
 
 namespace sarvel {
 
@@ -46,6 +47,9 @@ int64_t CountArmourDataLines(const std::string& path);
 // Each piece is written to a temporary file beside it and renamed over the piece path when
 // complete, so a failure or cancel never leaves a half-written piece nor destroys an existing
 // file of that name; pieces completed before stay. Returns true when all pieces were written.
-bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64_t dataLines = -1);
+// status, when given, receives how the split ended: for a file that could not be read or
+// written, which one and the system's reason.
+bool SplitArmourFile(const std::string& path, int pieces, Interaction& ui, int64_t dataLines = -1,
+                     RunStatus* status = nullptr);
 
 }  // namespace sarvel

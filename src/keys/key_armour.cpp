@@ -1,12 +1,14 @@
 #include "keys/key_armour.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "crypto/group_parameters.h"
 #include "keys/armour_code.h"
 #include "keys/key_ring.h"
 #include "keys/signature_text.h"
+#include "platform/atomic_file.h"
 
 namespace sarvel {
 namespace {
@@ -135,11 +137,13 @@ class Importer {
         if (next >= lines_.size() || UpperAscii(lines_[next].substr(0, 10)) != "END QEXKEY")
             return BlockResult::Skipped;
         ++next;
-        const RingStatus status = InsertKeyRecord(ringPath_, record);
+        RingChange change;
+        const RingStatus status = InsertKeyRecord(ringPath_, record, &change);
         if (status != RingStatus::Ok) {
-            ui_.message(Box::Error, RingErrorText(status, ringPath_));
+            ui_.message(Box::Error, RingErrorText(status, ringPath_, change.error));
             return BlockResult::Stopped;
         }
+        if (change.separatedLinks) TellSeparatedLinks(ui_, ringPath_);
         lastOwner_ = record.owner();
         return BlockResult::Added;
     }
@@ -202,7 +206,8 @@ ImportResult ImportKeys(const std::vector<std::string>& lines, const std::string
     RingStatus status;
     auto count = CountKeyRecords(ringPath, &status);
     if (!count) {
-        ui.message(Box::Error, RingErrorText(status, ringPath));
+        const int reason = status == RingStatus::OpenFailed ? errno : 0;
+        ui.message(Box::Error, RingErrorText(status, ringPath, reason));
         return {};
     }
     Importer importer(lines, ringPath, ui);

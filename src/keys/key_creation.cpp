@@ -5,6 +5,7 @@
 #include "keys/key_math.h"
 #include "keys/key_ring.h"
 #include "keys/prime_table.h"
+#include "platform/atomic_file.h"
 
 namespace sarvel {
 namespace {
@@ -109,11 +110,13 @@ std::optional<KeyRecord> CreateKey(const std::string& ringPath, const KeyRequest
 
     KeyRecord record = BuildKeyRecord(request.form, bits, group->keyId, group->parameters.counter,
                                       group->parameters.q, g, group->parameters.p, y);
-    status = InsertKeyRecord(ringPath, record);
+    RingChange change;
+    status = InsertKeyRecord(ringPath, record, &change);
     if (status != RingStatus::Ok) {
-        ui.message(Box::Error, RingErrorText(status, ringPath));
+        ui.message(Box::Error, RingErrorText(status, ringPath, change.error));
         return std::nullopt;
     }
+    if (change.separatedLinks) TellSeparatedLinks(ui, ringPath);
     ui.message(Box::Information, "New key added to key ring.  Key ID = " + KeyLabel(record));
     return record;
 }

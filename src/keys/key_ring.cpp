@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,13 +51,14 @@ bool NextRecord(FILE* file, KeyRecord& record, bool* fragment = nullptr) {
 }
 
 // Takes the ring's lock for a read-modify-write; Ok when it is held.
-RingStatus LockRing(const std::string& path, FileLock& lock) {
+RingStatus LockRing(const std::string& path, FileLock& lock, RingChange& change) {
     switch (lock.lock(path, false)) {
         case LockResult::Locked:
             return RingStatus::Ok;
         case LockResult::Busy:
             return RingStatus::Busy;
         case LockResult::Failed:
+            change.error = errno;
             break;
     }
     return RingStatus::OpenFailed;
@@ -65,33 +68,44 @@ RingStatus LockRing(const std::string& path, FileLock& lock) {
 // wants through the replacement. The caller holds the ring's lock. A ring the user reached
 // through a symbolic link is updated where the link points.
 template <typename Emit>
-RingStatus RewriteRing(const std::string& path, Emit emit) {
+RingStatus RewriteRing(const std::string& path, RingChange& change, Emit emit) {
     RingStatus status;
     File in = OpenRing(path, status);
-    if (!in) return status;
+    if (!in) {
+        change.error = errno;
+        return status;
+    }
     AtomicFile out;
-    if (!out.open(path, LinkPolicy::Follow)) return RingStatus::WriteFailed;
-    if (!out.write(kKeyRingMagic, kKeyRingMagicSize)) return RingStatus::WriteFailed;
+    const auto failed = [&](int error) {
+        change.error = error;
+        return RingStatus::WriteFailed;
+    };
+    if (!out.open(path, LinkPolicy::Follow)) return failed(out.error());
+    if (!out.write(kKeyRingMagic, kKeyRingMagicSize)) return failed(out.error());
     KeyRecord record;
     size_t index = 0;
     while (NextRecord(in.get(), record)) {
-        if (!emit(out, index++, &record)) return RingStatus::WriteFailed;
+        if (!emit(out, index++, &record)) return failed(out.error());
     }
-    if (std::ferror(in.get()) || !emit(out, index, nullptr)) return RingStatus::WriteFailed;
+    if (std::ferror(in.get())) return failed(errno != 0 ? errno : EIO);
+    if (!emit(out, index, nullptr)) return failed(out.error());
     in.reset();
-    return out.commit() ? RingStatus::Ok : RingStatus::WriteFailed;
+    if (!out.commit()) return failed(out.error());
+    change.separatedLinks = out.separatedLinks();
+    return RingStatus::Ok;
 }
 
 }  // namespace
 
-std::string RingErrorText(RingStatus status, const std::string& name) {
+std::string RingErrorText(RingStatus status, const std::string& name, int error) {
+    const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : "";
     switch (status) {
         case RingStatus::OpenFailed:
-            return "Error opening " + name;
+            return "Error opening " + name + reason;
         case RingStatus::BadMagic:
             return "Unrecognized format in " + name;
         case RingStatus::WriteFailed:
-            return "Error updating key ring " + name;
+            return "Error updating key ring " + name + reason;
         case RingStatus::BadIndex:
             return "No such key in " + name;
         case RingStatus::Busy:
@@ -107,16 +121,26 @@ std::string RingFileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool CreateKeyRing(const std::string& path) {
+bool CreateKeyRing(const std::string& path, RingChange* change) {
+    RingChange local;
+    RingChange& result = change != nullptr ? *change : local;
     AtomicFile out;
-    return out.open(path, LinkPolicy::Follow) && out.write(kKeyRingMagic, kKeyRingMagicSize) &&
-           out.commit();
+    if (!out.open(path, LinkPolicy::Follow) || !out.write(kKeyRingMagic, kKeyRingMagicSize) ||
+        !out.commit()) {
+        result.error = out.error();
+        return false;
+    }
+    result.separatedLinks = out.separatedLinks();
+    return true;
 }
 
 KeyRing ReadKeyRing(const std::string& path, size_t limit) {
     KeyRing ring;
     File file = OpenRing(path, ring.status);
-    if (!file) return ring;
+    if (!file) {
+        if (ring.status == RingStatus::OpenFailed) ring.error = errno;
+        return ring;
+    }
     KeyRecord record;
     while (ring.records.size() < limit && NextRecord(file.get(), record, &ring.trailingFragment))
         ring.records.push_back(record);
@@ -149,35 +173,56 @@ std::optional<size_t> CountKeyRecords(const std::string& path, RingStatus* statu
     return (static_cast<size_t>(size) - kKeyRingMagicSize) / kKeyRecordSize;
 }
 
-RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record) {
+RingStatus InsertKeyRecord(const std::string& path, const KeyRecord& record, RingChange* change) {
+    RingChange local;
+    RingChange& result = change != nullptr ? *change : local;
+    FileLock lock;
+    RingStatus status = LockRing(path, lock, result);
+    if (status != RingStatus::Ok) return status;
     // First pass: the position after the last record, scanning from the end, whose sort key
     // does not exceed the new one.
-    FileLock lock;
-    RingStatus status = LockRing(path, lock);
-    if (status != RingStatus::Ok) return status;
     size_t position = 0;
     {
         File in = OpenRing(path, status);
-        if (!in) return status;
+        if (!in) {
+            result.error = errno;
+            return status;
+        }
         const std::string newKey = OwnerSortKey(record.owner());
         KeyRecord existing;
         for (size_t i = 0; NextRecord(in.get(), existing); ++i) {
             if (OwnerSortKey(existing.owner()) <= newKey) position = i + 1;
         }
     }
-    return RewriteRing(path, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
+    return RewriteRing(path, result, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
         if (index == position && !out.write(record.bytes.data(), kKeyRecordSize)) return false;
         return existing == nullptr || out.write(existing->bytes.data(), kKeyRecordSize);
     });
 }
 
-RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected) {
+RingStatus DeleteKeyRecords(const std::string& path, const RecordChoice& choose,
+                            RingChange* change) {
+    RingChange local;
+    RingChange& result = change != nullptr ? *change : local;
     FileLock lock;
-    if (RingStatus status = LockRing(path, lock); status != RingStatus::Ok) return status;
-    return RewriteRing(path, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
-        if (existing == nullptr || selected.count(index) != 0) return true;
+    if (RingStatus status = LockRing(path, lock, result); status != RingStatus::Ok) return status;
+    const KeyRing ring = ReadKeyRing(path, SIZE_MAX);
+    if (ring.status != RingStatus::Ok) {
+        result.error = ring.error;
+        return ring.status;
+    }
+    const std::optional<std::set<size_t>> selected = choose(ring.records);
+    if (!selected) return RingStatus::BadIndex;
+    return RewriteRing(path, result, [&](AtomicFile& out, size_t index, const KeyRecord* existing) {
+        if (existing == nullptr || selected->count(index) != 0) return true;
         return out.write(existing->bytes.data(), kKeyRecordSize);
     });
+}
+
+RingStatus DeleteKeyRecords(const std::string& path, const std::set<size_t>& selected,
+                            RingChange* change) {
+    return DeleteKeyRecords(
+        path, [&](const std::vector<KeyRecord>&) { return std::optional(selected); }, change);
 }
 
 }  // namespace sarvel

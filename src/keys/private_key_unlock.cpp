@@ -92,6 +92,7 @@ std::optional<UnlockedKey> PrivateKeyUnlocker::unlock(const PublicKeyContainer& 
         share.trustee = static_cast<int>(choice->row) + 1;
         std::copy_n(secret.data(), 20, share.share.data());
         shares.push_back(std::move(share));
+        prompt_.shareDecrypted(choice->row, shares.size(), threshold);
         if (shares.size() == threshold) {
             CombineShares(static_cast<int>(threshold), std::move(shares), unlocked.key.data());
             unlocked.fromTrustees = true;

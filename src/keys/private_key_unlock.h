@@ -32,6 +32,12 @@ class PrivateKeyPrompt {
     virtual std::optional<PrivateKeyChoice> choose(const PublicKeyContainer& container,
                                                    std::string_view sourceName,
                                                    Interaction& ui) = 0;
+    // The share of trustee block `row` is in; `count` of `threshold` shares are decrypted now.
+    virtual void shareDecrypted(size_t row, size_t count, size_t threshold) {
+        (void)row;
+        (void)count;
+        (void)threshold;
+    }
 };
 
 class PrivateKeyUnlocker : public SessionKeyUnlocker {

@@ -144,13 +144,15 @@ std::optional<uint64_t> FileSize(FILE* file) {
 }
 
 bool WriteSignatureFile(const std::string& path, const std::vector<std::string>& lines,
-                        bool replace) {
+                        bool replace, Interaction& ui) {
     AtomicFile out;
     if (!out.open(path, LinkPolicy::Follow)) return false;
     for (const std::string& line : lines) {
         if (!out.write(line.data(), line.size()) || !out.write("\r\n", 2)) return false;
     }
-    return replace ? out.commit() : out.commitNew() == CommitResult::Done;
+    if (!(replace ? out.commit() : out.commitNew() == CommitResult::Done)) return false;
+    if (out.separatedLinks()) TellSeparatedLinks(ui, path);
+    return true;
 }
 
 std::optional<SignatureValues> Sign(const KeyRecord& key, SecretNumber& x, const SecretNumber& k,
@@ -184,7 +186,7 @@ SignResult SignFile(const KeyRecord& key, const SignRequest& request, SecretNumb
     auto values = Sign(key, x, k, *digest, name, ui);
     if (!values) return result;
     if (!WriteSignatureFile(request.signaturePath, SignatureArmourLines(KeyLabel(key), *values),
-                            request.replaceSignature)) {
+                            request.replaceSignature, ui)) {
         ui.message(Box::Error, "Error creating " + FileNameOf(request.signaturePath));
         return result;
     }

@@ -56,6 +56,7 @@ bool SaveTrusteePolicy(const std::string& directory, const TrusteePolicy& policy
         ui.message(Box::Error, "Error updating SARVEL3.CFG file.");
         return false;
     }
+    if (out.separatedLinks()) TellSeparatedLinks(ui, out.target());
     return true;
 }
 

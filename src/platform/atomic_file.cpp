@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_paths.h"
+#include "platform/interaction.h"
 #include "platform/temporary_names.h"
 #include "platform/write_all.h"
 
@@ -232,13 +233,20 @@ std::string SeparatedLinksText(const std::string& path) {
     return path + " had other hard links; they still hold the old content.";
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, bool createFolders) {
+void TellSeparatedLinks(Interaction& ui, const std::string& path) {
+    ui.message(Topic::SeparatedLinks, Box::Warning, SeparatedLinksText(path), Buttons::Ok);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, bool createFolders,
+                         bool* separatedLinks) {
     std::error_code ignored;
     const std::string real = FollowLinks(path);
     if (createFolders && real.find('/') != std::string::npos)
         std::filesystem::create_directories(DirectoryOf(real), ignored);
     AtomicFile out;
-    return out.open(path, LinkPolicy::Follow) && out.write(data) && out.commit();
+    if (!out.open(path, LinkPolicy::Follow) || !out.write(data) || !out.commit()) return false;
+    if (separatedLinks != nullptr) *separatedLinks = out.separatedLinks();
+    return true;
 }
 
 }  // namespace sarvel

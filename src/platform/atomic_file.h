@@ -23,6 +23,8 @@
 
 namespace sarvel {
 
+class Interaction;
+
 // What happens when the target's name is a symbolic link.
 enum class LinkPolicy {
     // The link itself is replaced by a regular file; nothing is written through it. Used for
@@ -99,10 +101,15 @@ class AtomicFile {
 // The text shown when a commit separated a file from its other hard links.
 std::string SeparatedLinksText(const std::string& path);
 
+// Tells the user that path was separated from its other hard links: a warning of its own
+// topic, which does not make the run a failure (the new content is in place).
+void TellSeparatedLinks(Interaction& ui, const std::string& path);
+
 // Writes data to path through an AtomicFile (following a symbolic link the user gave). With
-// createFolders, missing folders on the way are made first.
-bool WriteFileAtomically(const std::string& path, std::string_view data,
-                         bool createFolders = false);
+// createFolders, missing folders on the way are made first. separatedLinks, when given, is
+// set when the file replaced had other hard links.
+bool WriteFileAtomically(const std::string& path, std::string_view data, bool createFolders = false,
+                         bool* separatedLinks = nullptr);
 
 // Resolves a chain of symbolic links at path to the name it ends at (which need not exist).
 // Gives path unchanged when it is not a link; empty when the chain loops.

@@ -36,7 +36,10 @@ std::optional<std::string> ReadAllLimited(int fd, size_t maxBytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) return data;
-        if (data.size() + static_cast<size_t>(n) > maxBytes) return std::nullopt;
+        if (data.size() + static_cast<size_t>(n) > maxBytes) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
         data.append(buffer, static_cast<size_t>(n));
     }
 }

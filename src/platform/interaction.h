@@ -79,6 +79,7 @@ enum class Topic {
     SaveEditorChanges,    // "The text in the editor has changed. ... save the changes?"
     ReplaceKeyFile,       // "<name> already exists.  Do you want to replace it?" (a key page save)
     DeleteKeys,           // the confirmation before keys are deleted from the ring
+    SeparatedLinks,       // "<path> had other hard links; they still hold the old content."
 };
 
 // The buttons of a box without a topic: OK only. Anything else is a question, and a question

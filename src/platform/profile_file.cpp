@@ -117,12 +117,12 @@ std::string ProfileFile::text() const {
     return out;
 }
 
-bool ProfileFile::save(const std::string& path) const {
-    return WriteFileAtomically(path, text(), true);
+bool ProfileFile::save(const std::string& path, bool* separatedLinks) const {
+    return WriteFileAtomically(path, text(), true, separatedLinks);
 }
 
 ProfileUpdate UpdateProfile(const std::string& path,
-                            const std::function<void(ProfileFile&)>& change) {
+                            const std::function<void(ProfileFile&)>& change, bool* separatedLinks) {
     std::error_code ignored;
     const std::string real = FollowLinks(path);
     if (real.empty()) return ProfileUpdate::Failed;
@@ -133,7 +133,7 @@ ProfileUpdate UpdateProfile(const std::string& path,
     if (locked != LockResult::Locked) return ProfileUpdate::Failed;
     ProfileFile profile = ProfileFile::Load(real);
     change(profile);
-    return profile.save(real) ? ProfileUpdate::Saved : ProfileUpdate::Failed;
+    return profile.save(real, separatedLinks) ? ProfileUpdate::Saved : ProfileUpdate::Failed;
 }
 
 }  // namespace sarvel

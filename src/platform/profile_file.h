@@ -36,7 +36,8 @@ class ProfileFile {
     std::string text() const;
     // Writes the whole file atomically, creating the folder when needed; a symbolic link at
     // path is followed. Returns false when anything fails; the old file is then intact.
-    bool save(const std::string& path) const;
+    // separatedLinks, when given, is set when the file replaced had other hard links.
+    bool save(const std::string& path, bool* separatedLinks = nullptr) const;
 
   private:
     struct Line {
@@ -52,6 +53,7 @@ enum class ProfileUpdate { Saved, Busy, Failed };
 // Reads the profile, lets change edit it and writes it back, holding an exclusive lock on the
 // file for the whole time so that two programs saving at once lose neither's keys.
 ProfileUpdate UpdateProfile(const std::string& path,
-                            const std::function<void(ProfileFile&)>& change);
+                            const std::function<void(ProfileFile&)>& change,
+                            bool* separatedLinks = nullptr);
 
 }  // namespace sarvel

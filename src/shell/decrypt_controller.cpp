@@ -16,6 +16,7 @@
 #include "shell/file_dialogs.h"
 #include "shell/file_drop.h"
 #include "shell/main_window.h"
+#include "shell/public_key_steps.h"
 #include "shell/text_lines.h"
 #include "shell/widgets.h"
 #include "shell/workbench.h"
@@ -25,11 +26,30 @@ namespace {
 
 constexpr const char* kOpenFilter = "Sarvel files (*.qex *.p01 *.QEX *.P01);;All files (*)";
 
+// The name the windows of an Open and a Decrypt give the container.
+std::string SourceName(const OpenRequest& request) {
+    switch (request.source) {
+        case DecryptSource::File:
+            return QFileInfo(QString::fromStdString(request.path)).fileName().toStdString();
+        case DecryptSource::Editor:
+            return "Editor";
+        case DecryptSource::Clipboard:
+            return "Clipboard";
+    }
+    return {};
+}
+
 }  // namespace
 
 DecryptController::DecryptController(TForm1& form, Workbench& workbench, Interaction& ui,
                                      FileDialogs& files)
-    : QObject(&form), form_(form), workbench_(workbench), ui_(ui), files_(files), engine_(ui) {
+    : QObject(&form),
+      form_(form),
+      workbench_(workbench),
+      ui_(ui),
+      files_(files),
+      engine_(ui),
+      run_(ExecDialog) {
     DecryptPage* page = form_.decryptPage;
     connect(page->DecryptOpenBtn, &QPushButton::clicked, this,
             &DecryptController::DecryptOpenBtnClick);
@@ -114,6 +134,9 @@ void DecryptController::open(const std::string& handedOver) {
     }
     engine_.Close();
     ResetPage();
+    sourceName_ = SourceName(request);
+    // Encrypted headers of a public-key container need the private key already at Open.
+    const DecryptKeySteps keys(keyContext(), engine_, sourceName_);
     if (!engine_.Open(request)) {
         ResetPage();
         return;
@@ -156,6 +179,12 @@ void DecryptController::DecryptCloseBtnClick() {
     ResetPage();
 }
 
+KeyStepContext DecryptController::keyContext() {
+    return KeyStepContext{&form_, workbench_,
+                          ui_,    files_,
+                          run_,   [this](const QString& topic) { form_.showHelp(topic); }};
+}
+
 bool DecryptController::deliver(const std::vector<std::string>& lines, const std::string& name) {
     const QString text = LinesToText(lines);
     if (runTarget_ == DecryptTarget::Editor) {
@@ -183,7 +212,11 @@ void DecryptController::DecryptDecryptBtnClick() {
     }
     runTarget_ = request.target;
     workbench_.completed = false;
-    const DecryptResult result = engine_.Decrypt(request);
+    DecryptResult result;
+    {
+        const DecryptKeySteps keys(keyContext(), engine_, sourceName_);
+        result = engine_.Decrypt(request);
+    }
     if (!result.directory.empty()) workbench_.dirs.lastDir = result.directory;
     workbench_.completed = result.status.done();
     form_.editorPage->RefreshButtons();

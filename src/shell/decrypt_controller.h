@@ -9,10 +9,12 @@
 #include <string>
 
 #include "container/decrypt_engine.h"
+#include "keys/gui/pw3_prompt.h"
 
 namespace sarvel {
 
 class FileDialogs;
+struct KeyStepContext;
 class Interaction;
 class TForm1;
 struct Workbench;
@@ -38,11 +40,15 @@ class DecryptController : public QObject {
     void ResetPage();
 
     DecryptEngine& engine() { return engine_; }
+    // How the key windows (private key, signer's key) are run; exec() unless a test scripts
+    // them.
+    void setModalRun(ModalRun run) { run_ = std::move(run); }
 
   private:
     void open(const std::string& handedOver);
     void showContainer();
     bool deliver(const std::vector<std::string>& lines, const std::string& name);
+    KeyStepContext keyContext();
 
     TForm1& form_;
     Workbench& workbench_;
@@ -50,6 +56,8 @@ class DecryptController : public QObject {
     FileDialogs& files_;
     DecryptEngine engine_;
     DecryptTarget runTarget_ = DecryptTarget::Disk;
+    std::string sourceName_;  // the open container's name: its file name, "Editor", "Clipboard"
+    ModalRun run_;
 };
 
 }  // namespace sarvel

@@ -383,12 +383,14 @@ bool EditorPage::saveFile(const QString& path) {
     QString text = Editor1->toPlainText();
     if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
     const QByteArray bytes = text.toUtf8();
-    if (!WriteFileAtomically(
-            path.toStdString(),
-            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))) {
+    bool separated = false;
+    if (!WriteFileAtomically(path.toStdString(),
+                             std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                             false, &separated)) {
         ui_.message(Box::Error, "Error writing " + path.toStdString(), Buttons::Ok);
         return false;
     }
+    if (separated) TellSeparatedLinks(ui_, path.toStdString());
     Editor1->document()->setModified(false);
     return true;
 }

@@ -22,6 +22,7 @@
 #include "shell/file_drop.h"
 #include "shell/main_window.h"
 #include "shell/page_dialogs.h"
+#include "shell/public_key_steps.h"
 #include "shell/text_lines.h"
 #include "shell/widgets.h"
 #include "shell/wipe_page.h"
@@ -89,7 +90,8 @@ EncryptController::EncryptController(TForm1& form, Workbench& workbench, Interac
       workbench_(workbench),
       ui_(ui),
       files_(files),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      run_(ExecDialog) {
     EncryptPage* page = form_.encryptPage;
     // The list shows the model's order, which compares paths byte for byte.
     page->EncryptListBox->setSortingEnabled(false);
@@ -264,23 +266,17 @@ bool EncryptController::buildRequest(EncryptRequest& request, const EncryptChoic
     request.compress = choices.compress;
     request.encryptHeaders = choices.headers;
     request.wipePlaintext = choices.wipe;
-    request.passwordEncryptionDisabled = workbench_.options.passwordDisabled;
-    request.wipePasses = form_.wipePage->WipeSpinEdit->value();
     const bool publicKeys = choices.encryptWith == 1;
-    if (!publicKeys && request.passwordEncryptionDisabled) {
+    // The engine refuses a password run under the policy; a public-key run is what it allows.
+    request.passwordEncryptionDisabled = !publicKeys && workbench_.options.passwordDisabled;
+    request.wipePasses = form_.wipePage->WipeSpinEdit->value();
+    if (request.passwordEncryptionDisabled) {
         ui_.message(Box::Information,
                     "Password encryption has been disabled in Configure/Trustees.", Buttons::Ok);
         return false;
     }
     if (request.target == EncryptTarget::SelfExtract &&
         RefuseSelfExtract(publicKeys, choices.sign, ui_)) {
-        return false;
-    }
-    if (publicKeys || choices.sign) {
-        ui_.message(Box::Information,
-                    "Public key encryption and digital signatures are not available in the "
-                    "workbench yet.\rThe sarvel command line offers them.",
-                    Buttons::Ok);
         return false;
     }
     switch (request.source) {
@@ -368,6 +364,10 @@ void EncryptController::EncryptEncryptBtnClick() {
     if (!ok) return;
     EncryptRequest request;
     if (!buildRequest(request, choices) || !chooseOutput(request)) return;
+    EncryptKeySteps keys(KeyStepContext{&form_, workbench_, ui_, files_, run_,
+                                        [this](const QString& topic) { form_.showHelp(topic); }});
+    if (choices.sign && !keys.chooseSigner(request)) return;
+    if (choices.encryptWith == 1 && !keys.chooseRecipients(request, recipients_)) return;
     runTarget_ = request.target;
     GeneralRandom fallback = GeneralRandom::FromClock();
     GeneralRandom& random = workbench_.general != nullptr ? *workbench_.general : fallback;

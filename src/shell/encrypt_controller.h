@@ -13,6 +13,8 @@
 #include "container/encrypt_engine.h"
 #include "container/encrypt_file_list.h"
 #include "container/gui/encrypt_form.h"
+#include "keys/gui/pw3_prompt.h"
+#include "keys/recipients.h"
 
 namespace sarvel {
 
@@ -40,6 +42,8 @@ class EncryptController : public QObject {
     // Runs before Encrypt does anything else (the Decrypt page closes its container).
     void setBeforeRun(std::function<void()> hook) { beforeRun_ = std::move(hook); }
     // Told which files "Wipe Plaintext" wiped (the Wipe page drops them too).
+    // How the key windows (recipients, signing key) are run; exec() unless a test scripts them.
+    void setModalRun(ModalRun run) { run_ = std::move(run); }
     void setPlaintextWiped(std::function<void(const std::vector<std::string>&)> hook) {
         plaintextWiped_ = std::move(hook);
     }
@@ -86,6 +90,9 @@ class EncryptController : public QObject {
     std::function<void()> beforeRun_;
     std::function<void(const std::vector<std::string>&)> plaintextWiped_;
     EncryptTarget runTarget_ = EncryptTarget::BinaryFile;
+    // The recipients stay chosen from one encryption to the next until the user changes them.
+    RecipientList recipients_;
+    ModalRun run_;
 };
 
 }  // namespace sarvel

@@ -18,6 +18,7 @@
 #include "keys/sign_document.h"
 #include "keys/trustee_location.h"
 #include "keys/trustee_ring.h"
+#include "platform/atomic_file.h"
 #include "platform/file_paths.h"
 #include "platform/interaction.h"
 #include "shell/editor_page.h"
@@ -139,9 +140,12 @@ void KeysController::KeyRingNewBtnClick() {
     workbench_.dirs.keyDir = info.absolutePath().toStdString();
     const std::string path = info.absoluteFilePath().toStdString();
     model_.setRing(path);
-    if (!CreateKeyRing(path)) {
+    RingChange change;
+    if (!CreateKeyRing(path, &change)) {
         ui_.message(Box::Error, "Error creating " + FileNameOf(path));
         model_.close();
+    } else if (change.separatedLinks) {
+        TellSeparatedLinks(ui_, path);
     }
     showList();
 }
@@ -241,8 +245,10 @@ void KeysController::KeyDeleteBtnClick() {
     if (ui_.message(Topic::DeleteKeys, Box::Confirmation, DeleteQuestion(rows.size()),
                     Buttons::OkCancel) != Reply::Ok)
         return;
-    const RingStatus status = DeleteKeyRecords(model_.ringPath(), rows);
+    RingChange change;
+    const RingStatus status = DeleteKeyRecords(model_.ringPath(), rows, &change);
     if (status != RingStatus::Ok) ui_.message(Box::Error, RingErrorText(status, model_.ringPath()));
+    if (change.separatedLinks) TellSeparatedLinks(ui_, model_.ringPath());
     listRing();
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "keys/trustee_location.h"
+#include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "sarvel_version.h"
 #include "shell/config_form.h"
@@ -124,8 +125,11 @@ void TForm1::LoadOptions() {
 
 bool TForm1::SaveOptions() {
     collectPageSettings();
-    return sarvel::SaveOptions(workbench_.profilePath, workbench_.options, workbench_.dirs,
-                               workbench_.pages);
+    bool separated = false;
+    const bool saved = sarvel::SaveOptions(workbench_.profilePath, workbench_.options,
+                                           workbench_.dirs, workbench_.pages, &separated);
+    if (separated) TellSeparatedLinks(ui_, workbench_.profilePath);
+    return saved;
 }
 
 void TForm1::applyPageSettings() {

@@ -99,7 +99,7 @@ void LoadOptions(const std::string& profilePath, const std::string& startDirecto
 }
 
 bool SaveOptions(const std::string& profilePath, const Options& options,
-                 const ShellDirectories& dirs, const PageSettings& pages) {
+                 const ShellDirectories& dirs, const PageSettings& pages, bool* separatedLinks) {
     const auto change = [&](ProfileFile& profile) {
         const auto put = [&profile](const char* key, const std::string& value) {
             profile.setValue(kOptionsSection, key, value);
@@ -138,7 +138,7 @@ bool SaveOptions(const std::string& profilePath, const Options& options,
         put("EMailProgram", options.emailProgram);
         putInt("ClipboardClear", options.clipboardClearSeconds);
     };
-    return UpdateProfile(profilePath, change) == ProfileUpdate::Saved;
+    return UpdateProfile(profilePath, change, separatedLinks) == ProfileUpdate::Saved;
 }
 
 }  // namespace sarvel

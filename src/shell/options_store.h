@@ -18,8 +18,10 @@ void LoadOptions(const std::string& profilePath, const std::string& startDirecto
 // Writes them back. The page settings and the encryption choices are written only when
 // "Save settings on exit" is on; otherwise only SaveOptions=false, and the keys already in the
 // file keep their values. The file is locked from the read to the write, so keys another
-// program saved meanwhile survive. Returns false when the file could not be written.
+// program saved meanwhile survive. Returns false when the file could not be written;
+// separatedLinks, when given, is set when the file had other hard links (they keep the old).
 bool SaveOptions(const std::string& profilePath, const Options& options,
-                 const ShellDirectories& dirs, const PageSettings& pages);
+                 const ShellDirectories& dirs, const PageSettings& pages,
+                 bool* separatedLinks = nullptr);
 
 }  // namespace sarvel

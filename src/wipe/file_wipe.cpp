@@ -57,6 +57,7 @@ class FileWipeRun {
         }
         ui_.progressEnd();
         if (cancelled_) result.status = WipeStatus::Cancelled;
+        result.failure = failure_;
         Report(result, current);
         return result;
     }
@@ -140,6 +141,7 @@ class FileWipeRun {
     }
 
     void WriteFailed(const std::string& file) {
+        failure_ = RunStatus::Failure(RunEnd::WriteError, file, errno);
         ui_.message(Box::Error, "Error writing to " + file, Buttons::Ok);
         cancelled_ = true;
     }
@@ -165,6 +167,7 @@ class FileWipeRun {
     double grandTotal_ = 0;
     double done_ = 0;
     bool cancelled_ = false;
+    RunStatus failure_{RunEnd::Done, {}, {}};
 };
 
 }  // namespace

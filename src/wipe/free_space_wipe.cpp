@@ -82,6 +82,7 @@ class FreeSpaceRun {
         const int fd = ::open(name.c_str(), flags, 0600);
         if (fd >= 0) ::close(fd);
         if (fd < 0 || filler.Open(name) != WipeOpenResult::Opened || !filler.Truncate(0)) {
+            failure_ = RunStatus::Failure(RunEnd::WriteError, name, fd < 0 ? errno : 0);
             ui_.message(Box::Error, "Error creating " + name + ".", Buttons::Ok);
             failed_ = true;
             return false;
@@ -123,6 +124,7 @@ class FreeSpaceRun {
 
     // A write that fails for another reason than a full disk ends the run as cancelled.
     void WriteFailed(const std::string& name) {
+        failure_ = RunStatus::Failure(RunEnd::WriteError, name, errno);
         ui_.message(Box::Error, "Error writing to " + name, Buttons::Ok);
         failed_ = true;
         cancelled_ = true;
@@ -130,6 +132,7 @@ class FreeSpaceRun {
 
     WipeResult Report() {
         WipeResult result;
+        result.failure = failure_;
         result.bytesFilled =
             static_cast<uint64_t>(std::llround(static_cast<double>(filled_) / passes_));
         if (cancelled_) {
@@ -156,6 +159,7 @@ class FreeSpaceRun {
     uint64_t filled_ = 0;
     bool cancelled_ = false;
     bool failed_ = false;
+    RunStatus failure_{RunEnd::Done, {}, {}};
 };
 
 }  // namespace

@@ -80,6 +80,7 @@ class SlackWipeRun {
         result.status = cancelled_ ? WipeStatus::Cancelled : WipeStatus::Completed;
         result.wiped = wiped_;
         result.skipped = skipped_;
+        result.failure = failure_;
         ui_.message(Box::Information,
                     "Files with slack wiped: " + std::to_string(wiped_) + "\r" +
                         "Read-only/open files skipped: " + std::to_string(skipped_),
@@ -202,6 +203,7 @@ class SlackWipeRun {
     }
 
     void WriteFailed(const std::string& path) {
+        failure_ = RunStatus::Failure(RunEnd::WriteError, path, errno);
         ui_.message(Box::Error, "Error writing over slack on " + path, Buttons::Ok);
         cancelled_ = true;
     }
@@ -216,6 +218,7 @@ class SlackWipeRun {
     size_t skipped_ = 0;
     int depth_ = 0;
     bool cancelled_ = false;
+    RunStatus failure_{RunEnd::Done, {}, {}};
 };
 
 }  // namespace

@@ -1,66 +1,43 @@
 #include "wipe/wipe_pattern_feed.h"
 
-#include <system_error>
-
 #include "platform/secure_memory.h"
 
 namespace sarvel {
 
-WipePatternFeed::WipePatternFeed(GeneralRandom& random)
-    : pattern_(random), memory_(new uint8_t[kSlabs * kSlab]) {}
+WipePatternFeed::WipePatternFeed(GeneralRandom& random) : pattern_(random), pipe_(kSlab, kSlabs) {}
 
 WipePatternFeed::~WipePatternFeed() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
-    if (generator_.joinable()) generator_.join();
-    secureZero(memory_.get(), kSlabs * kSlab);
+    pipe_.stop();
+    if (inlineSlab_) secureZero(inlineSlab_.get(), kSlab);
 }
 
-void WipePatternFeed::Generate() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return stop_ || produced_ - consumed_ < kSlabs; });
-        if (stop_) return;
-        uint8_t* slab = Slab(produced_);
-        // The writer never touches a slab between its hand-back and its refill.
-        lock.unlock();
+void WipePatternFeed::Generate(SlabPipe& pipe) {
+    while (uint8_t* slab = pipe.fillable()) {
         pattern_.Fill(kSlab, slab);
-        lock.lock();
-        ++produced_;
-        changed_.notify_all();
+        pipe.publish(kSlab);
     }
 }
 
 const uint8_t* WipePatternFeed::Next(size_t length) {
-    if (holding_ && offset_ + length <= kSlab) {
-        const uint8_t* bytes = Slab(consumed_) + offset_;
+    if (holding_ && offset_ + length <= held_.length) {
+        const uint8_t* bytes = held_.data + offset_;
         offset_ += length;
         return bytes;
     }
     if (!started_) {
         started_ = true;
-        try {
-            generator_ = std::thread(&WipePatternFeed::Generate, this);
-        } catch (const std::system_error&) {
-            inline_ = true;
-        }
+        if (!pipe_.startWorker([this](SlabPipe& pipe) { Generate(pipe); }))
+            inlineSlab_.reset(new uint8_t[kSlab]);
     }
-    if (inline_) {
-        pattern_.Fill(length, memory_.get());
-        return memory_.get();
+    if (inlineSlab_) {
+        pattern_.Fill(length, inlineSlab_.get());
+        return inlineSlab_.get();
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (holding_) {
-        ++consumed_;
-        changed_.notify_all();
-    }
-    changed_.wait(lock, [this] { return produced_ > consumed_; });
-    holding_ = true;
+    if (holding_) pipe_.release();
+    holding_ = pipe_.take(held_);
+    // The generator ends only when the feed goes, so a slab always comes.
     offset_ = length;
-    return Slab(consumed_);
+    return held_.data;
 }
 
 }  // namespace sarvel

@@ -3,14 +3,12 @@
 // while the wipe writes the one before, so that a pass runs at the speed of the disk rather
 // than at the speed of the disk plus the keystream. Memory stays at kSlabs slabs.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "crypto/random.h"
+#include "platform/slab_pipe.h"
 #include "wipe/wipe_pattern.h"
 
 namespace sarvel {
@@ -22,7 +20,7 @@ class WipePatternFeed {
 
     // Keys the pattern from the general generator now, exactly as WipePattern does.
     explicit WipePatternFeed(GeneralRandom& random);
-    // Stops the generator (also when it waits for room) and wipes the slabs.
+    // Stops the generator (also when it waits for room); the pipe wipes the slabs.
     ~WipePatternFeed();
     WipePatternFeed(const WipePatternFeed&) = delete;
     WipePatternFeed& operator=(const WipePatternFeed&) = delete;
@@ -33,21 +31,15 @@ class WipePatternFeed {
     const uint8_t* Next(size_t length);
 
   private:
-    void Generate();
-    uint8_t* Slab(size_t n) { return memory_.get() + (n % kSlabs) * kSlab; }
+    void Generate(SlabPipe& pipe);
 
     WipePattern pattern_;
-    std::unique_ptr<uint8_t[]> memory_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    size_t produced_ = 0;  // slabs filled so far
-    size_t consumed_ = 0;  // slabs handed back by the writer
-    bool stop_ = false;
-    std::thread generator_;
+    std::unique_ptr<uint8_t[]> inlineSlab_;  // no generator thread: Next fills this itself
     bool started_ = false;
-    bool inline_ = false;  // no generator thread: Next fills the slab itself
     bool holding_ = false;
+    SlabPipe::Slab held_;
     size_t offset_ = 0;  // bytes of the held slab already handed out
+    SlabPipe pipe_;
 };
 
 }  // namespace sarvel

@@ -9,6 +9,7 @@
 
 #include "crypto/random.h"
 #include "platform/interaction.h"
+#include "platform/run_end.h"
 #include "platform/wipe_io.h"
 
 namespace sarvel {
@@ -48,6 +49,8 @@ struct WipeResult {
     int64_t bytesWiped = 0;    // file wipe: sizes of the wiped files, to take off the list total
     int64_t slackWiped = 0;    // file wipe: their slack, to take off the list's slack total
     uint64_t bytesFilled = 0;  // free-space wipe: bytes written per pass
+    // A write that failed and ended the run: the file and the system's reason (Done otherwise).
+    RunStatus failure{RunEnd::Done, {}, {}};
 };
 
 // What overwriting cannot reach on today's storage; every wipe confirmation ends with it.

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,13 +184,43 @@ TEST_F(Faults, KilledRingUpdateLeavesTheOldOrTheNewRing) {
 TEST_F(Faults, FileSizeLimitAndFullDiskFailTheRunAndLeaveNothing) {
     writeFile(dir / "big.bin", randomBytes(4 << 20, 3));
     encrypt("big.qex", {"big.bin"});
+    encrypt("big.asc", {"big.bin"}, {"-a"});
+    makeRingAndKeyBlocks("ring.ppk", "blocks.txt", 3);
+    ASSERT_EQ(run({"keys", "import", "ring.ppk", "blocks.txt", "-q"}).status, 0);
+    const std::string big = fs::canonical(dir / "big.bin").string();
 
-    std::vector<std::string> args = withSarvel("ulimit -f 2048");
-    for (const std::string& a : decryptArgs("big.qex")) args.push_back(a);
-    RunResult r = runProgram("/bin/sh", args, dir.path());
-    EXPECT_EQ(r.status, 1) << "not ended by SIGXFSZ: " << r.err;
-    EXPECT_NE(r.err.find("Write error, disk may be full."), std::string::npos) << r.err;
-    EXPECT_TRUE(folderContents(dir.path() / "out").empty());
+    // Each run stops at the limit, with the engine's message and the file and the system's
+    // reason; nothing of the unfinished output is left. The wipe comes last: it spoils big.bin.
+    struct Case {
+        std::string limit;
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {"ulimit -f 2048", decryptArgs("big.qex"), "cannot write out/big.bin: File too large"},
+        {"ulimit -f 2048",
+         {"encrypt", "--password-file", "pw", "-o", "out/again.qex", "big.bin"},
+         "again.qex: File too large"},
+        {"ulimit -f 2048", {"split", "big.asc", "-n", "2"}, "cannot write big.P01: File too large"},
+        {"ulimit -f 1",
+         {"keys", "import", "ring.ppk", "blocks.txt"},
+         "Error updating key ring ring.ppk: File too large"},
+        {"ulimit -f 2048",
+         {"wipe", "--yes", "big.bin"},
+         "cannot write " + big + ": File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const std::string ring = readFile(dir / "ring.ppk");
+        std::vector<std::string> args = withSarvel(c.limit);
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = runProgram("/bin/sh", args, dir.path());
+        EXPECT_EQ(r.status, 1) << "not ended by SIGXFSZ: " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(folderContents(dir.path() / "out").empty());
+        EXPECT_FALSE(fs::exists(dir / "big.P01"));
+        EXPECT_TRUE(readFile(dir / "ring.ppk") == ring);
+    }
+    RunResult r;
 
     // A 2 MB file system of its own, where mounting is allowed.
     const std::string mount = "mount -t tmpfs -o size=2m tmpfs out";
@@ -206,6 +237,8 @@ TEST_F(Faults, FileSizeLimitAndFullDiskFailTheRunAndLeaveNothing) {
                    dir.path());
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Write error, disk may be full."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write out/big.bin: No space left on device"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.out, "") << "left in the full file system";
 }
 
@@ -226,6 +259,84 @@ TEST_F(Faults, LinkAtAnEntryNameIsReplacedNeverWrittenThroughOrItsModeTaken) {
     EXPECT_EQ(st.st_mode & 07000, 0u);
     EXPECT_EQ(readFile(dir.path() / "out" / "entry.bin"), "entry data");
     EXPECT_EQ(readFile(dir / "setuid-program"), "the program");
+}
+
+TEST_F(Faults, FilesWithOtherHardLinksAreReplacedWithANotice) {
+    // Each file below is replaced whole; a second name linked to it keeps the old content, and
+    // the user is told so without the run counting as failed.
+    makeRingAndKeyBlocks("ring.ppk", "blocks.txt", 1);
+    const std::string label = run({"keys", "list", "source.ppk"}).out.substr(0, 9);
+    writeFile(dir / "doc.txt", randomBytes(6000, 5));
+    writeFile(dir / "doc.sig", "an older signature\r\n");
+    encrypt("box.qex", {"doc.txt"});
+    encrypt("box.asc", {"doc.txt"}, {"-a"});
+    writeFile(dir / "box.P01", "an older piece\r\n");
+    writeFile(dir.path() / "out" / "doc.txt", "an older plaintext");
+    struct Case {
+        std::string target;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"ring.ppk", {"keys", "import", "ring.ppk", "blocks.txt"}},
+        {"ring.ppk", {"keys", "delete", "ring.ppk", label}},
+        {"doc.sig",
+         {"sign", "doc.txt", "--ring", "source.ppk", "--key", label, "--password-file", "kpw",
+          "--force", "-q"}},
+        {"box.P01", {"split", "box.asc", "-n", "2", "-q"}},
+        {"out/doc.txt",
+         {"decrypt", "box.qex", "-C", "out", "--password-file", "pw", "--overwrite=all", "-q"}},
+        {"source.ppk", {"keys", "new", "source.ppk", "--force", "-q"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const std::string before = readFile(dir / c.target);
+        fs::create_hard_link(dir / c.target, dir / "twin");
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.target + " had other hard links; they still hold the old content."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(dir / "twin"), before);
+        EXPECT_NE(readFile(dir / c.target), before);
+        fs::remove(dir / "twin");
+    }
+    // Without a second name nothing is said.
+    const RunResult r = run({"keys", "import", "ring.ppk", "blocks.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("hard links"), std::string::npos) << r.err;
+}
+
+TEST_F(Faults, KeysDeleteChoosesTheKeysInTheRingItLocked) {
+    // A ring of two keys; while another program holds the ring's lock, it puts them in the
+    // other order. The delete that waited must remove the key it was asked for, not the one
+    // that now stands at the index the label had before.
+    writeFile(dir / "kpw",
+              "key password one\nkey password one\nkey password one\n"
+              "key password one\n");
+    ASSERT_EQ(run({"keys", "new", "ring.ppk"}).status, 0);
+    for (const char* name : {"Ann", "Bob"}) {
+        const RunResult created = run({"keys", "create", "ring.ppk", "--name", name, "--bits",
+                                       "512", "--pregenerated", "--password-file", "kpw"});
+        ASSERT_EQ(created.status, 0) << created.err;
+    }
+    const std::string listed = run({"keys", "list", "ring.ppk"}).out;
+    const std::string bob = listed.substr(listed.find('\n') + 1, 9);
+    const std::string ring = readFile(dir / "ring.ppk");
+    ASSERT_EQ(ring.size(), 7u + 2 * 676);
+    const std::string swapped = ring.substr(0, 7) + ring.substr(7 + 676) + ring.substr(7, 676);
+
+    const int fd = ::open((dir / "ring.ppk").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const pid_t deleter =
+        startProgram(sarvelPath(), {"keys", "delete", "ring.ppk", bob}, dir.path());
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(::pwrite(fd, swapped.data(), swapped.size(), 0),
+              static_cast<ssize_t>(swapped.size()));
+    ::close(fd);  // releases the lock
+    const RunResult r = finish(deleter, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string left = run({"keys", "list", "ring.ppk"}).out;
+    EXPECT_EQ(left.find(bob), std::string::npos) << left;
+    EXPECT_NE(left.find("Ann"), std::string::npos) << left;
 }
 
 TEST_F(Faults, FifosAndDevicesAsInputsAreRefusedAtOnce) {

@@ -189,8 +189,8 @@ TEST(EncryptFileListModel, SortedExactListWithTotalsLabelLimitAndButtons) {
 
     list.clear();
     for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(AddOutcome::Added, list.add("/f" + std::to_string(i), 1));
-    EXPECT_EQ(AddOutcome::ListFull, list.add("/one-more", 1));
+        ASSERT_EQ(FileListAdd::Added, list.add("/f" + std::to_string(i), 1));
+    EXPECT_EQ(FileListAdd::ListFull, list.add("/one-more", 1));
     EXPECT_EQ(1000u, list.count());
     EXPECT_EQ(1000u, list.totalSize());
 }

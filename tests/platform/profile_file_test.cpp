@@ -88,6 +88,26 @@ TEST(UpdateProfile, ConcurrentUpdatesKeepEveryKeyAndFollowALink) {
     fs::remove_all(dir);
 }
 
+TEST(UpdateProfile, SaysWhenTheFileHadOtherHardLinks) {
+    std::string pattern = (fs::temp_directory_path() / "sarvel-profile-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(pattern.data());
+    const fs::path path = dir / "sarvel.ini";
+    const auto set = [&](const char* value) {
+        bool separated = true;
+        EXPECT_EQ(UpdateProfile(
+                      path, [&](ProfileFile& p) { p.setValue(kOptionsSection, "Key", value); },
+                      &separated),
+                  ProfileUpdate::Saved);
+        return separated;
+    };
+    EXPECT_FALSE(set("1"));
+    fs::create_hard_link(path, dir / "twin.ini");
+    EXPECT_TRUE(set("2"));
+    EXPECT_EQ(ProfileFile::Load(dir / "twin.ini").value(kOptionsSection, "Key"), "1");
+    EXPECT_FALSE(set("3"));
+    fs::remove_all(dir);
+}
+
 TEST(ProfileFileLoad, AFifoInItsPlaceReadsAsEmptyWithoutBlocking) {
     std::string pattern = (fs::temp_directory_path() / "sarvel-profile-XXXXXX").string();
     const fs::path dir = ::mkdtemp(pattern.data());

@@ -405,16 +405,9 @@ class PagesTest : public QObject {
         encrypt(1, 2, "x.exe");
         QCOMPARE(ui_.texts().back(), std::string("Cannot use public key encryption or digital\r"
                                                  "signatures with Self-Extracting files."));
-        dialogs_.answer = [](EncryptChoices& c) {
-            c.sign = false;
-            c.encryptWith = 1;
-            return true;
-        };
-        encrypt(1, 0, "x.qex");
-        QVERIFY(ui_.texts().back().starts_with(
-            "Public key encryption and digital signatures are not available"));
         workbench_.options.passwordDisabled = true;
         dialogs_.answer = [](EncryptChoices& c) {
+            c.sign = false;
             c.encryptWith = 0;
             return true;
         };
