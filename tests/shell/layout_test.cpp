@@ -30,7 +30,10 @@
 #include "crypto/gui/rng_dialog.h"
 #include "keys/gui/create_key_form.h"
 #include "keys/gui/pub_key_select.h"
+#include "keys/gui/pw3_form.h"
+#include "keys/gui/recipients_form.h"
 #include "keys/gui/trustee_form.h"
+#include "keys/recipients.h"
 #include "recording_interaction.h"
 #include "shell/config_form.h"
 #include "shell/decrypt_page.h"
@@ -173,6 +176,9 @@ std::vector<std::unique_ptr<QWidget>> everyDialog(Options& options, TrusteeSetti
     dialogs.push_back(std::make_unique<TCreateKey>(ui));
     dialogs.push_back(
         std::make_unique<TTrusteeForm>(trustees, [](const TrusteeSettings&) { return true; }));
+    static RecipientList recipients;
+    dialogs.push_back(std::make_unique<TRecipients>(recipients, ui));
+    dialogs.push_back(std::make_unique<TPW3Form>(ui));
     return dialogs;
 }
 

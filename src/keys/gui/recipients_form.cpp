@@ -39,6 +39,8 @@ TRecipients::TRecipients(RecipientList& list, Interaction& ui, QWidget* parent)
     setWindowTitle("Select Recipients");
     KeyRingLB = keyList(this, "KeyRingLB");
     RecipientLB = keyList(this, "RecipientLB");
+    KeyRingLB->setAccessibleName("Keys in the key ring");
+    RecipientLB->setAccessibleName("Recipients");
     RingLabel = new QLabel("No key ring selected", this);
     RingLabel->setObjectName("RingLabel");
     RingLabel->setBuddy(KeyRingLB);
