@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!ring.records.empty()) {
         (void)ReadKeyRecord(path, ring.records.size() - 1);
-        DeleteKeyRecords(path, {0});
+        DeleteKeyRecords(path, std::set<size_t>{0});
     }
     (void)CountKeyRecords(path);
     std::remove(path.c_str());
