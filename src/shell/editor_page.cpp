@@ -165,7 +165,7 @@ void EditorPage::buildToolbar(QWidget* bar) {
     connect(EditorHelpSB, &QToolButton::clicked, this, [this] { emit helpRequested("editor"); });
     EditorHint = new QLabel("F10=menu", bar);
     EditorHint->setObjectName("EditorHint");
-    EditorHint->setStyleSheet("color: #6b7a8f;");
+    EditorHint->setForegroundRole(QPalette::PlaceholderText);
 
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);

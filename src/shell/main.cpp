@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QStyleFactory>
 
 #include "container/gui/qt_interaction.h"
 #include "crypto/gui/rng_dialog.h"
@@ -32,7 +31,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Sarvel 3.1");
     QApplication::setDesktopFileName("org.sarvel.Sarvel3");
     QApplication::setWindowIcon(QIcon(":/icons/sarvel3.svg"));
-    if (QStyleFactory::keys().contains("Fusion")) QApplication::setStyle("Fusion");
+    // Style and palette come from the desktop's platform theme, dark mode included.
 
     const QStringList given = QApplication::arguments().mid(1);
     std::vector<std::string> arguments;

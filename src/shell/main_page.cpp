@@ -22,17 +22,17 @@ MainPage::MainPage(QWidget* parent) : QWidget(parent) {
     titleFont.setPointSizeF(titleFont.pointSizeF() * 3.2);
     titleFont.setBold(true);
     MainTitle->setFont(titleFont);
-    MainTitle->setStyleSheet("color: #1f3a5f;");
     auto* subtitle = new QLabel("Encryption workbench", MainPanel1);
     subtitle->setAlignment(Qt::AlignCenter);
     QFont subtitleFont = subtitle->font();
     subtitleFont.setPointSizeF(subtitleFont.pointSizeF() * 1.3);
     subtitle->setFont(subtitleFont);
-    subtitle->setStyleSheet("color: #4a5a70;");
+    // Secondary lines in the theme's own subdued text colour.
+    subtitle->setForegroundRole(QPalette::PlaceholderText);
     MainVersion = new QLabel("Ver " SARVEL_VERSION, MainPanel1);
     MainVersion->setObjectName("MainVersion");
     MainVersion->setAlignment(Qt::AlignCenter);
-    MainVersion->setStyleSheet("color: #6b7a8f;");
+    MainVersion->setForegroundRole(QPalette::PlaceholderText);
     auto* panel1Layout = new QVBoxLayout(MainPanel1);
     panel1Layout->setSpacing(6);
     panel1Layout->addWidget(MainTitle);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "crypto/gui/readable_colour.h"
+
 namespace sarvel {
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text,
@@ -56,9 +58,11 @@ void SetCheckedIndex(QGroupBox* group, int index) {
 }
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
+    // Lists draw their text on the base colour, labels on the window colour.
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, ReadableColour(colour, palette.color(QPalette::Base)));
+    palette.setColor(QPalette::WindowText,
+                     ReadableColour(colour, palette.color(widget->backgroundRole())));
     widget->setPalette(palette);
 }
 

@@ -26,12 +26,14 @@
 #include "container/gui/split_size_form.h"
 #include "crypto/gui/dh_form.h"
 #include "crypto/gui/prime_form.h"
+#include "crypto/gui/readable_colour.h"
 #include "crypto/gui/rng_dialog.h"
 #include "keys/gui/create_key_form.h"
 #include "keys/gui/pub_key_select.h"
 #include "keys/gui/pw3_form.h"
 #include "keys/gui/recipients_form.h"
 #include "keys/gui/trustee_form.h"
+#include "keys/recipients.h"
 #include "recording_interaction.h"
 #include "shell/config_form.h"
 #include "shell/decrypt_page.h"
@@ -39,6 +41,7 @@
 #include "shell/hot_key_form.h"
 #include "shell/main_window.h"
 #include "shell/options.h"
+#include "shell/widgets.h"
 #include "shell/workbench.h"
 #include "shell_test_support.h"
 #include "wipe/gui/file_picker.h"
@@ -190,6 +193,39 @@ class LayoutTest : public QObject {
     ScriptedFileDialogs files_;
 
   private slots:
+    // The colours the program names stay as named on a light theme and turn into a readable
+    // shade of the same hue on a dark one.
+    void namedColoursReadOnEveryTheme() {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+        dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+        const QColor navy(0, 0, 128);
+        for (const bool isDark : {false, true}) {
+            const QPalette& palette = isDark ? dark : light;
+            QApplication::setPalette(palette);
+            Tslack slack;
+            slack.start();
+            const QColor panel = slack.Panel1->palette().color(QPalette::WindowText);
+            QVERIFY(ContrastRatio(panel, palette.color(QPalette::Window)) >= 4.5);
+            QCOMPARE(panel.hslHue(), navy.hslHue());
+            if (!isDark) QCOMPARE(panel, navy);
+
+            QListWidget list;  // the Encrypt and Wipe lists: navy, black and grey text
+            for (const QColor& named : {navy, QColor(Qt::black), QColor(128, 128, 128)}) {
+                SetTextColour(&list, named);
+                const QColor text = list.palette().color(QPalette::Text);
+                if (!isDark)
+                    QCOMPARE(text, named);
+                else
+                    QVERIFY(ContrastRatio(text, palette.color(QPalette::Base)) >= 4.5);
+            }
+        }
+        QApplication::setPalette(light);
+    }
+
     // A screen reader finds a name for every control a user can reach, on every page and in
     // every window; password fields say they are protected, and the meters give their value.
     void everyControlHasAnAccessibleName() {

@@ -49,7 +49,7 @@ class RngTest : public QObject {
         pool.fill(0x5A);
         dialog.begin(pool);
         QCOMPARE(dialog.CountPanel->text(), QString("20"));
-        QVERIFY(dialog.CountPanel->styleSheet().contains("navy"));
+        QCOMPARE(dialog.CountPanel->palette().color(QPalette::WindowText), QColor(0, 0, 128));
         QVERIFY(!dialog.OKBtn->isEnabled());
         for (int i = 0; i < 20; ++i) {
             const uint8_t activity = dialog.activity();
@@ -60,7 +60,7 @@ class RngTest : public QObject {
             if (i + 1 < 20) QCOMPARE(pool[i + 1], uint8_t{0x5A});
         }
         QCOMPARE(dialog.CountPanel->text(), QString("Stop!"));
-        QVERIFY(dialog.CountPanel->styleSheet().contains("maroon"));
+        QCOMPARE(dialog.CountPanel->palette().color(QPalette::WindowText), QColor(128, 0, 0));
         QVERIFY(dialog.OKBtn->isEnabled());
         QVERIFY(!dialog.keyPressed(Qt::Key_C));  // no twenty-first key
     }

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "crypto/gui/readable_colour.h"
+
 namespace sarvel {
 
 TRNG::TRNG(QWidget* parent) : QDialog(parent) {
@@ -96,10 +98,10 @@ bool TRNG::keyPressed(int code) {
 void TRNG::showCount() {
     if (complete()) {
         CountPanel->setText("Stop!");
-        CountPanel->setStyleSheet("color: maroon;");
+        SetReadableTextColour(CountPanel, QColor(128, 0, 0));
     } else {
         CountPanel->setText(QString::number(kKeys - count_));
-        CountPanel->setStyleSheet("color: navy;");
+        SetReadableTextColour(CountPanel, QColor(0, 0, 128));
     }
 }
 

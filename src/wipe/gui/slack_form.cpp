@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "crypto/gui/readable_colour.h"
+
 namespace sarvel {
 
 Tslack::Tslack(QWidget* parent) : QDialog(parent) {
@@ -14,7 +16,10 @@ Tslack::Tslack(QWidget* parent) : QDialog(parent) {
     Panel1->setFrameShape(QFrame::StyledPanel);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setMinimumSize(380, 40);
-    Panel1->setStyleSheet("color: navy; font-weight: bold;");
+    QFont bold = Panel1->font();
+    bold.setBold(true);
+    Panel1->setFont(bold);
+    SetReadableTextColour(Panel1, QColor(0, 0, 128));
     BitBtn1 = new QPushButton("Cancel", this);
     BitBtn1->setObjectName("BitBtn1");
     // Cancel only raises the flag; the wipe notices it and closes the window itself.
@@ -28,6 +33,8 @@ Tslack::Tslack(QWidget* parent) : QDialog(parent) {
 
 void Tslack::start() {
     cancelled_ = false;
+    // Navy text, as readable on a dark theme as on a light one.
+    SetReadableTextColour(Panel1, QColor(0, 0, 128));
 }
 
 void Tslack::update(const QString& caption, const QString& fileName) {
