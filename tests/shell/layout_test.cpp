@@ -53,12 +53,15 @@ using sarvel::testing::ScriptedFileDialogs;
 
 namespace {
 
-// Whether the list draws anything in the pixel columns [from, to) of its first line.
+// Whether the list draws anything in the pixel columns [from, to) of its first line, in the
+// widget's own coordinates (the image may hold more device pixels per pixel when scaled).
 bool inkBetween(QListWidget* list, const QImage& image, int from, int to) {
+    const qreal ratio = image.devicePixelRatio();
     const QRect row = list->visualItemRect(list->item(0));
     const QColor base = list->palette().color(QPalette::Base);
-    for (int x = qMax(0, from); x < qMin(to, image.width()); ++x) {
-        for (int y = row.top(); y <= row.bottom(); ++y) {
+    const int right = qMin(qRound(to * ratio), image.width());
+    for (int x = qMax(0, qRound(from * ratio)); x < right; ++x) {
+        for (int y = qRound(row.top() * ratio); y < qRound((row.bottom() + 1) * ratio); ++y) {
             const QColor c = image.pixelColor(x, y);
             if (qAbs(c.lightness() - base.lightness()) > 60) return true;
         }
