@@ -35,6 +35,7 @@
 #include "shell_test_support.h"
 
 using namespace sarvel;
+using sarvel::testing::FindChild;
 using sarvel::testing::ReadText;
 using sarvel::testing::RecordingInteraction;
 using sarvel::testing::ScriptedFileDialogs;
@@ -128,9 +129,7 @@ class KeysTest : public QObject {
     QString path(const QString& name) const { return dir_.filePath(name); }
     template <typename T>
     T* child(const char* name) const {
-        T* widget = form_->findChild<T*>(name);
-        if (widget == nullptr) qFatal("no widget %s", name);
-        return widget;
+        return FindChild<T>(form_.get(), name);
     }
     void click(const char* name) { child<QPushButton>(name)->click(); }
     bool enabled(const char* name) const { return child<QPushButton>(name)->isEnabled(); }

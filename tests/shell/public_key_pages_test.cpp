@@ -39,6 +39,7 @@
 #include "shell_test_support.h"
 
 using namespace sarvel;
+using sarvel::testing::FindChild;
 using sarvel::testing::ReadText;
 using sarvel::testing::RecordingInteraction;
 using sarvel::testing::ScriptedFileDialogs;
@@ -183,9 +184,7 @@ class PublicKeyPagesTest : public QObject {
 
     template <typename T>
     T* child(const char* name) const {
-        T* widget = form_->findChild<T*>(name);
-        if (widget == nullptr) qFatal("no widget %s", name);
-        return widget;
+        return FindChild<T>(form_.get(), name);
     }
     void click(const char* name) { child<QPushButton>(name)->click(); }
     void choose(const char* group, int index) { SetCheckedIndex(child<QGroupBox>(group), index); }

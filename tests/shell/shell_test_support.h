@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QStringList>
+#include <QtGlobal>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -69,6 +71,14 @@ struct ScriptedPageDialogs : PageDialogs {
         return answer(choices);
     }
 };
+
+// The named widget below root; a test that names a widget the window lacks stops at once.
+template <typename T>
+T* FindChild(const QObject* root, const char* name) {
+    T* widget = root->findChild<T*>(name);
+    if (widget == nullptr) qFatal("no widget %s", name);
+    return widget;
+}
 
 inline bool WriteText(const QString& path, const QByteArray& text) {
     QFile file(path);

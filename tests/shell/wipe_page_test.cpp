@@ -33,6 +33,7 @@
 #include "wipe/wipe_run.h"
 
 using namespace sarvel;
+using sarvel::testing::FindChild;
 using sarvel::testing::ReadText;
 using sarvel::testing::RecordingInteraction;
 using sarvel::testing::ScratchMount;
@@ -57,9 +58,7 @@ class WipePageTest : public QObject {
 
     template <typename T>
     T* child(const char* name) const {
-        T* widget = form_->findChild<T*>(name);
-        if (widget == nullptr) qFatal("no widget %s", name);
-        return widget;
+        return FindChild<T>(form_.get(), name);
     }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     void click(const char* name) { button(name)->click(); }
