@@ -599,6 +599,13 @@ class PublicKeyPagesTest : public QObject {
         QCOMPARE(list.size(), size_t(2));
         // The ring lists *, + and - keys in that order: C, B, A, C less B and the second C.
         QCOMPARE(form.RecipientLB->item(1)->text().left(9), QString(kKeys[0].label));
+        // A click that leaves nothing selected disables Clear until the next click on a recipient.
+        form.RecipientLB->clearSelection();
+        emit form.RecipientLB->itemClicked(form.RecipientLB->item(0));
+        QVERIFY(!form.ClearBtn->isEnabled() && form.OKBtn->isEnabled());
+        form.RecipientLB->item(0)->setSelected(true);
+        emit form.RecipientLB->itemClicked(form.RecipientLB->item(0));
+        QVERIFY(form.ClearBtn->isEnabled());
 
         // Up to 250: an Add that crosses the limit keeps what fitted and stops there.
         while (list.size() < 248) list.add(list.records()[0], CivilDate{2026, 1, 1}, ui);

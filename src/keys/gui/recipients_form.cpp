@@ -97,6 +97,10 @@ TRecipients::TRecipients(RecipientList& list, Interaction& ui, QWidget* parent)
             &TRecipients::ringSelectionChanged);
     connect(RecipientLB, &QListWidget::itemSelectionChanged, this,
             &TRecipients::recipientSelectionChanged);
+    // A click in the list leaves Clear, like Remove, enabled only while a recipient is selected;
+    // Add and Remove enable it again while the list is not empty.
+    connect(RecipientLB, &QListWidget::itemClicked, this,
+            [this] { ClearBtn->setEnabled(!RecipientLB->selectedItems().isEmpty()); });
     prepare(0, 0, CivilDate{});
 }
 
