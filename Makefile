@@ -31,12 +31,13 @@ test: build
 sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DSARVEL_SANITIZE=ON -DSARVEL_WERROR=ON $(CMAKE_ARGS)"
 
-# The whole tree (programs, tests, fuzz replays) built with clang as well, whose warnings
-# (unused private fields among them) are errors too. Built only, not run; ccache keeps a
-# rebuild short.
+# Every program, library and fuzz harness built with clang as well, whose warnings (unused
+# private fields among them) are errors too. Built only, not run: CI uses it in place of
+# `make fuzz`, so that one clang build covers both. ccache keeps a rebuild short.
 clang-check: deps
 	@test -f build-clang/build.ninja || CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja \
-	    -DCMAKE_BUILD_TYPE=Debug -DSARVEL_WERROR=ON $(CMAKE_ARGS)
+	    -DCMAKE_BUILD_TYPE=Debug -DSARVEL_WERROR=ON -DSARVEL_FUZZ=ON -DSARVEL_BUILD_TESTS=OFF \
+	    $(CMAKE_ARGS)
 	@cmake --build build-clang -j $(JOBS)
 
 bench:
