@@ -1,6 +1,8 @@
 // The container's dialogs on their own: the password dialogs and their rules, the split
 // dialog, the encryption dialog, the destination directory dialog and the clipboard viewer.
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -232,6 +234,16 @@ class ContainerDialogsTest : public QObject {
         form.setSaveNameSource([&] { return target; });
         form.SaveAsItem->trigger();
         QCOMPARE(ReadText(target), QByteArray("line one\nline two\n"));
+        // Saving over a file with another hard link says so; the other name keeps the old text.
+        const QString other = dir.filePath("other.txt");
+        QVERIFY(::link(QFile::encodeName(target).constData(),
+                       QFile::encodeName(other).constData()) == 0);
+        form.Memo1->setPlainText("new text");
+        bool separated = false;
+        QVERIFY(form.saveTo(target, &separated));
+        QVERIFY(separated);
+        QCOMPARE(ReadText(target), QByteArray("new text\n"));
+        QCOMPARE(ReadText(other), QByteArray("line one\nline two\n"));
         form.ExitItem->trigger();
         QVERIFY(!form.isVisible());
     }

@@ -99,20 +99,24 @@ void TDecryptForm::loadClipboard() {
 void TDecryptForm::saveAs() {
     const QString path = saveName_ ? saveName_() : QString();
     if (path.isEmpty()) return;
-    if (!saveTo(path)) {
-        QMessageBox box(QMessageBox::Critical, BoxTitle(), "Error creating " + path,
-                        QMessageBox::Ok, this);
-        PrepareMessageBox(box);
-        box.exec();
-    }
+    bool separated = false;
+    const bool saved = saveTo(path, &separated);
+    if (saved && !separated) return;
+    const QString text = saved ? QString::fromStdString(SeparatedLinksText(path.toStdString()))
+                               : "Error creating " + path;
+    QMessageBox box(saved ? QMessageBox::Warning : QMessageBox::Critical, BoxTitle(), text,
+                    QMessageBox::Ok, this);
+    PrepareMessageBox(box);
+    box.exec();
 }
 
-bool TDecryptForm::saveTo(const QString& path) {
+bool TDecryptForm::saveTo(const QString& path, bool* separatedLinks) {
     QString text = Memo1->toPlainText();
     if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
     const QByteArray bytes = text.toUtf8();
     return WriteFileAtomically(
-        path.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        path.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+        false, separatedLinks);
 }
 
 }  // namespace sarvel

@@ -26,7 +26,7 @@ class TDecryptForm : public QMainWindow {
     void loadClipboard();
     void saveAs();
     // Writes the memo's lines to path; false when it cannot be written.
-    bool saveTo(const QString& path);
+    bool saveTo(const QString& path, bool* separatedLinks = nullptr);
 
     // Seconds after which text copied from the memo leaves the clipboard again (0: never).
     void setClipboardClearSeconds(int seconds);
