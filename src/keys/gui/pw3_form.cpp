@@ -146,9 +146,14 @@ TPW3Form::TPW3Form(Interaction& ui, QWidget* parent) : QDialog(parent), ui_(ui) 
     connect(RecipientDecryptBtn, &QPushButton::clicked, this, &TPW3Form::RecipientDecryptBtnClick);
     connect(TrusteeDecryptBtn, &QPushButton::clicked, this, &TPW3Form::TrusteeDecryptBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TPW3Form::reject);
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget*, QWidget* now) { focusMoved(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { focusMoved(now); });
     RecipientDecryptBtn->setDefault(true);
+}
+
+// Focus moves while the widgets below go; by then this is no longer a TPW3Form.
+TPW3Form::~TPW3Form() {
+    disconnect(focusWatch_);
 }
 
 void TPW3Form::setContainer(const PublicKeyContainer& container, const std::string& sourceName) {

@@ -26,6 +26,7 @@ class TPW3Form : public QDialog {
     Q_OBJECT
   public:
     explicit TPW3Form(Interaction& ui, QWidget* parent = nullptr);
+    ~TPW3Form() override;
 
     // Asks for a key-ring file to list ("Select a key ring file to open"); empty: cancelled.
     using RingChooser = std::function<std::string(QWidget* parent)>;
@@ -84,6 +85,7 @@ class TPW3Form : public QDialog {
     std::string ownLabel_;
     std::string ring_;  // the ring listed in PubKeyCB
     std::optional<PrivateKeyChoice> choice_;
+    QMetaObject::Connection focusWatch_;  // the application's focus changes, while we exist
 };
 
 }  // namespace sarvel

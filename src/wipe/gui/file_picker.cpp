@@ -118,7 +118,7 @@ TFileDialog1::TFileDialog1(QWidget* parent) : QDialog(parent) {
     connect(DriveComboBox1, &QComboBox::activated, this,
             [this](int index) { changeDirectory(DriveComboBox1->itemText(index)); });
     // OK is the default button only while the name field or the file list has the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         BitBtn1->setDefault(now == Edit1 || now == FileListBox1);
     });
     FileListBox1->viewport()->installEventFilter(this);
@@ -127,6 +127,11 @@ TFileDialog1::TFileDialog1(QWidget* parent) : QDialog(parent) {
 
     directory_ = QDir::currentPath();
     fillDrives();
+}
+
+// Focus moves while the widgets below go; the button may be gone by then.
+TFileDialog1::~TFileDialog1() {
+    disconnect(focusWatch_);
 }
 
 void TFileDialog1::setDirectory(const QString& directory) {

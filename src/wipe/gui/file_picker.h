@@ -20,6 +20,7 @@ class TFileDialog1 : public QDialog {
     Q_OBJECT
   public:
     explicit TFileDialog1(QWidget* parent = nullptr);
+    ~TFileDialog1() override;
 
     // The directory shown when the dialog opens (the last-used directory).
     void setDirectory(const QString& directory);
@@ -60,6 +61,7 @@ class TFileDialog1 : public QDialog {
     bool changeDirectory(const QString& directory);
 
     QString directory_;
+    QMetaObject::Connection focusWatch_;  // the application's focus changes, while we exist
     QString mask_ = "*.*";
 };
 
