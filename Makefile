@@ -5,6 +5,7 @@ BUILD      ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+CTEST_ARGS ?=
 
 .PHONY: all deps configure build run test bench sanitize fuzz clang-check deb clean
 
@@ -24,12 +25,14 @@ run: build
 	@tools/run-workbench.sh $(BUILD)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 1200
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 1200 $(CTEST_ARGS)
 
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer. Leaks inside the
-# system libraries Qt loads are not ours: tests/lsan.supp names them.
+# system libraries Qt loads are not ours: tests/lsan.supp names them. The packaging tests
+# (installing and packing the build tree) run in `make test`; here they would only pack
+# instrumented binaries.
 sanitize:
-	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DSARVEL_SANITIZE=ON -DSARVEL_WERROR=ON $(CMAKE_ARGS)"
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD=build-asan BUILD_TYPE=Debug CMAKE_ARGS="-DSARVEL_SANITIZE=ON -DSARVEL_WERROR=ON $(CMAKE_ARGS)" CTEST_ARGS="-E ^packaging_ $(CTEST_ARGS)"
 
 # Every program, library and fuzz harness built with clang as well, whose warnings (unused
 # private fields among them) are errors too. Built only, not run: CI uses it in place of
