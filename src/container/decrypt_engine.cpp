@@ -124,14 +124,8 @@ class DecryptionRun {
 };
 
 bool DecryptionRun::tick() {
-    Progress p;
-    p.window = ProgressWindow::Gauge;
-    p.caption = caption_;
-    p.line = name_;
-    p.current = Percent(doneEntry_, entrySize_);
-    p.overall = Percent(doneAll_, total_);
-    if (!ui_.progress(p)) state_.stop(RunEnd::Cancelled);
-    return state_.running();
+    return state_.showProgress(ui_, GaugeProgress(caption_, name_, Percent(doneEntry_, entrySize_),
+                                                  Percent(doneAll_, total_)));
 }
 
 bool DecryptionRun::emit(const uint8_t* data, size_t length) {

@@ -49,14 +49,9 @@ bool EntryWriter::write(const EntrySource& source) {
 }
 
 bool EntryWriter::progressTick(uint64_t entryRead, uint64_t entrySize) {
-    Progress p;
-    p.window = ProgressWindow::Gauge;
-    p.caption = caption_;
-    p.line = currentName_;
-    p.current = Percent(entryRead, entrySize);
-    p.overall = Percent(totalRead_, totalSize_);
-    if (!ui_.progress(p)) state_.stop(RunEnd::Cancelled);
-    return state_.running();
+    return state_.showProgress(ui_,
+                               GaugeProgress(caption_, currentName_, Percent(entryRead, entrySize),
+                                             Percent(totalRead_, totalSize_)));
 }
 
 bool EntryWriter::writeDataBlock(uint8_t* block, size_t count) {

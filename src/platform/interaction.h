@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/secure_memory.h"
 
@@ -47,6 +48,16 @@ struct Progress {
     PrimeRow q;           // PrimeSearch: the "160-bit q" row
     PrimeRow p;           // PrimeSearch: the p row
 };
+
+// The gauge window's state: its caption, the file line and both meters.
+inline Progress GaugeProgress(std::string caption, std::string line, int current, int overall) {
+    Progress progress;
+    progress.caption = std::move(caption);
+    progress.line = std::move(line);
+    progress.current = current;
+    progress.overall = overall;
+    return progress;
+}
 
 // The answers of the encryption password dialog, already checked against its rules.
 struct NewPassword {

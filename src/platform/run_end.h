@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/interaction.h"
+
 namespace sarvel {
 
 enum class RunEnd {
@@ -41,6 +43,11 @@ class RunState {
     void stop(RunEnd end) { stop(RunStatus{end, {}, {}}); }
     void fail(RunEnd end, std::string path, int error = 0) {
         stop(RunStatus::Failure(end, std::move(path), error));
+    }
+    // Shows the run's progress; Cancel in the window stops the run. True while it goes on.
+    bool showProgress(Interaction& ui, const Progress& progress) {
+        if (!ui.progress(progress)) stop(RunEnd::Cancelled);
+        return running();
     }
     // Done when nothing stopped the run.
     RunStatus status() const { return status_ ? *status_ : RunStatus{RunEnd::Done, {}, {}}; }
