@@ -1,9 +1,9 @@
 #include "crypto/chacha20.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "crypto/keystream_batches.h"
 #include "platform/secure_memory.h"
 
 namespace sarvel {
@@ -137,18 +137,7 @@ void ChaCha20::Batch(uint8_t* out) {
 }
 
 void ChaCha20::Fill(size_t length, uint8_t* buffer) {
-    if (length == 0) return;  // buffer may be null then
-    const size_t fromSpare = std::min(length, kBatch - spareAt_);
-    std::memcpy(buffer, spare_ + spareAt_, fromSpare);
-    spareAt_ += fromSpare;
-    buffer += fromSpare;
-    length -= fromSpare;
-    for (; length >= kBatch; length -= kBatch, buffer += kBatch) Batch(buffer);
-    if (length > 0) {
-        Batch(spare_);
-        std::memcpy(buffer, spare_, length);
-        spareAt_ = length;
-    }
+    FillFromBatches(spare_, spareAt_, length, buffer, [this](uint8_t* out) { Batch(out); });
 }
 
 }  // namespace sarvel

@@ -16,7 +16,7 @@
 namespace sarvel {
 namespace {
 
-constexpr size_t kChunk = 8192;
+static_assert(kFileWipeChunk <= WipePatternFeed::kSlab);
 
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -124,7 +124,8 @@ class FileWipeRun {
     void WritePass(WipeFileHandle& handle, const std::string& file, int pass, uint64_t length) {
         uint64_t written = 0;
         while (written < length && !cancelled_) {
-            const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, length - written));
+            const size_t chunk =
+                static_cast<size_t>(std::min<uint64_t>(kFileWipeChunk, length - written));
             if (handle.WriteAt(written, pattern_.Next(chunk), chunk) != chunk) {
                 WriteFailed(file);
                 return;

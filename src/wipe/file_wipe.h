@@ -3,6 +3,7 @@
 // of its last cluster, flushed after every pass, cut to length 0, renamed to "pwiped$$.tmp"
 // in its own directory and deleted.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,10 @@
 #include "wipe/wipe_run.h"
 
 namespace sarvel {
+
+// A pass writes this many bytes at a time and looks at the Cancel button between them:
+// large enough that the system calls cost little beside the disk.
+inline constexpr size_t kFileWipeChunk = 64 * 1024;
 
 // Which list a file wipe works on; it decides the confirmation and the duplicate check.
 enum class WipeSource { WipeList, EncryptList };

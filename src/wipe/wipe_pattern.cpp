@@ -7,12 +7,20 @@ namespace sarvel {
 WipePattern::WipePattern(GeneralRandom& random) {
     Key key{};
     for (auto& byte : key) byte = static_cast<uint8_t>(random.Next(256));
-    stream_.SetKey(key.data(), 0);
+    SetKey(key);
     secureZero(key.data(), key.size());
 }
 
 WipePattern::WipePattern(const Key& key) {
-    stream_.SetKey(key.data(), 0);
+    SetKey(key);
+}
+
+void WipePattern::SetKey(const Key& key) {
+    if (useAes_) {
+        aes_.SetKey(key.data(), key.data() + 16);
+    } else {
+        chacha_.SetKey(key.data(), 0);
+    }
 }
 
 }  // namespace sarvel

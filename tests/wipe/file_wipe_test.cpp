@@ -67,8 +67,8 @@ class FolderWatch {
 TEST(FileWipe, EveryPassReplacesTheContentsUpToTheClusterEndThenTheFileGoes) {
     ScratchDir dir;
     const uint32_t cluster = ClusterSize(dir.path());
-    for (const uint64_t size :
-         {uint64_t{1}, uint64_t{cluster}, uint64_t{cluster} + 1, uint64_t{3 * 8192 + 5}}) {
+    for (const uint64_t size : {uint64_t{1}, uint64_t{cluster}, uint64_t{cluster} + 1,
+                                uint64_t{3 * kFileWipeChunk + 5}}) {
         SCOPED_TRACE(size);
         const std::string file = dir / "secret.txt";
         const std::string original(size, 'A');
@@ -207,7 +207,7 @@ TEST(FileWipe, LinksDevicesAndFifosAreRefused) {
 TEST(FileWipe, CancelLeavesTheCurrentFilePartlyOverwrittenUnderItsName) {
     ScratchDir dir;
     const std::string a = dir / "a", b = dir / "b";
-    const std::string original(8 * 8192, 'A');
+    const std::string original(8 * kFileWipeChunk, 'A');
     WriteFile(a, original);
     WriteFile(b, original);
     Harness h;
@@ -217,8 +217,9 @@ TEST(FileWipe, CancelLeavesTheCurrentFilePartlyOverwrittenUnderItsName) {
     EXPECT_EQ(result.wiped, 0u);
     const std::string after = ReadFile(a);
     ASSERT_EQ(after.size(), original.size());
-    EXPECT_LT(SameBytes(after.substr(0, 16384), original), 200u);
-    EXPECT_EQ(after.substr(16384), original.substr(16384));
+    const size_t written = 2 * kFileWipeChunk;
+    EXPECT_LT(SameBytes(after.substr(0, written), original), written / 128);  // 1 in 256 by chance
+    EXPECT_EQ(after.substr(written), original.substr(written));
     EXPECT_EQ(ReadFile(b), original);
     EXPECT_EQ(h.ui.texts().back(),
               "Wipe operation cancelled.  a\rwas partially wiped but not erased.");

@@ -6,22 +6,36 @@
 #include <thread>
 #include <vector>
 
+#include "crypto/aes_ctr.h"
 #include "crypto/chacha20.h"
 #include "wipe/wipe_pattern_feed.h"
 
 namespace sarvel {
 namespace {
 
-// The pattern is one ChaCha20 keystream under 32 key bytes drawn from the general generator,
+// The keystream the pattern must be under this key: AES-128-CTR where the processor has
+// the AES instructions (key, then first counter block), ChaCha20 elsewhere.
+std::vector<uint8_t> ReferencePattern(const WipePattern::Key& key, size_t length) {
+    std::vector<uint8_t> out(length);
+    if (AesCtr::Supported()) {
+        AesCtr aes;
+        aes.SetKey(key.data(), key.data() + 16);
+        aes.Fill(length, out.data());
+    } else {
+        ChaCha20 chacha;
+        chacha.SetKey(key.data(), 0);
+        chacha.Fill(length, out.data());
+    }
+    return out;
+}
+
+// The pattern is one keystream under 32 key bytes drawn from the general generator,
 // whatever the lengths of the pieces asked for; two runs get different keys.
 TEST(WipePattern, OneKeystreamKeyedFromTheGeneralGenerator) {
     GeneralRandom keys(99);
     WipePattern::Key key{};
     for (auto& b : key) b = static_cast<uint8_t>(keys.Next(256));
-    ChaCha20 reference;
-    reference.SetKey(key.data(), 0);
-    std::vector<uint8_t> expected(8192 + 4095 + 1 + 2 + 777);
-    reference.Fill(expected.size(), expected.data());
+    const std::vector<uint8_t> expected = ReferencePattern(key, 8192 + 4095 + 1 + 2 + 777);
 
     GeneralRandom random(99);
     WipePattern pattern(random);
