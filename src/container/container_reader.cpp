@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "container/password_check.h"
+#include "container/plaintext_reader.h"
 #include "platform/file_paths.h"
 #include "platform/input_file.h"
 
@@ -29,6 +30,17 @@ class BinarySource : public ByteSource {
         if (failed_) return false;
         if (!hasBytes(length)) return fail();
         while (length > 0) {
+            if (bufferPos_ == bufferFill_ && length >= kChunkSize && ahead_) {
+                // A whole chunk goes straight from the read-ahead to the caller.
+                const ptrdiff_t n = ahead_->next(out);
+                if (n > 0) {
+                    position_ += static_cast<size_t>(n);
+                    out += n;
+                    length -= static_cast<size_t>(n);
+                    continue;
+                }
+                ahead_.reset();  // its end or its error: positioned reads take over
+            }
             if (bufferPos_ == bufferFill_ && !refill()) return fail();
             size_t take = std::min(length, bufferFill_ - bufferPos_);
             std::memcpy(out, buffer_ + bufferPos_, take);
@@ -44,6 +56,7 @@ class BinarySource : public ByteSource {
     bool seek(const EntryStart& start) override {
         if (failed_) return false;
         if (start.offset > size_) return fail();
+        ahead_.reset();
         position_ = start.offset;
         bufferPos_ = bufferFill_ = 0;
         return true;
@@ -54,9 +67,32 @@ class BinarySource : public ByteSource {
         return position_ <= size_ && size_ - position_ >= length;
     }
     std::string currentName() const override { return name_; }
+    void willReadInOrder(uint64_t length) override {
+        // Below this a thread costs more than it saves.
+        constexpr uint64_t kWorthReadingAhead = 1024 * 1024;
+        if (ahead_ || failed_ || length < kWorthReadingAhead) return;
+        // The read-ahead starts where the next refill would read, behind what is buffered; it
+        // reads a descriptor of its own, sharing nothing with our positioned reads.
+        const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return;
+        if (::lseek(fd, static_cast<off_t>(position_ + (bufferFill_ - bufferPos_)), SEEK_SET) < 0) {
+            ::close(fd);
+            return;
+        }
+        ahead_ = std::make_unique<ReadAheadReader>(fd);
+    }
 
   private:
     bool refill() {
+        if (ahead_) {
+            const ptrdiff_t n = ahead_->next(buffer_);
+            if (n > 0) {
+                bufferPos_ = 0;
+                bufferFill_ = static_cast<size_t>(n);
+                return true;
+            }
+            ahead_.reset();
+        }
         for (;;) {
             ssize_t n = ::pread(fd_, buffer_, sizeof buffer_, static_cast<off_t>(position_));
             if (n < 0 && errno == EINTR) continue;
@@ -81,6 +117,7 @@ class BinarySource : public ByteSource {
     size_t bufferPos_ = 0;
     size_t bufferFill_ = 0;
     bool failed_ = false;
+    std::unique_ptr<ReadAheadReader> ahead_;  // reads the file on from the buffer's end
 };
 
 // Armour, in a file (split pieces included) or in text lines.
@@ -384,6 +421,7 @@ bool ContainerReader::startData(uint32_t storedSize) {
     }
     if (!source_->read(iv, kIvSize)) return false;
     cipher_.StartStream(iv);
+    source_->willReadInOrder(PaddedDataLength(storedSize));
     return true;
 }
 

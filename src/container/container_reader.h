@@ -46,6 +46,9 @@ class ByteSource {
     // Binary: whether length more bytes exist from the current position. Armour: true (the
     // reader reports a short text itself).
     virtual bool hasBytes(uint64_t length) const = 0;
+    // The next length bytes will be read in order: a binary file may read them ahead on a
+    // thread of its own until the next seek.
+    virtual void willReadInOrder(uint64_t) {}
     // The name for the progress caption (split pieces: the current piece's file name).
     virtual std::string currentName() const = 0;
 };

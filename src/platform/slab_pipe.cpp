@@ -94,8 +94,7 @@ void SlabPipe::stop() {
 }
 
 bool SlabPipe::closed() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return closed_;
+    return closed_.load(std::memory_order_acquire);
 }
 
 int SlabPipe::closeNote() const {

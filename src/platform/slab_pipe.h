@@ -8,6 +8,7 @@
 // call on either side returns at once with nothing, so neither side can be left waiting for
 // the other. The destructor stops the pipe as stop() does.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +76,8 @@ class SlabPipe {
     size_t released_ = 0;   // slabs the consumer gave back
     size_t taken_ = 0;      // slabs the consumer took (released_ or one more)
     bool finished_ = false;
-    bool closed_ = false;
+    // Set under the mutex; read without it by closed(), which the writing side asks per chunk.
+    std::atomic<bool> closed_{false};
     int closeNote_ = 0;
     std::thread worker_;
 };

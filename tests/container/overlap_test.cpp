@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -111,6 +112,43 @@ TEST(OverlappedEntries, ContainersAreByteForByteThoseOfTheSerialWriter) {
         EXPECT_EQ(0u, result.crcFailures);
         EXPECT_EQ(ReadBytes(dir / "big"), ReadBytes(dir / "out/big"));
         EXPECT_EQ(ReadBytes(dir / "small"), ReadBytes(dir / "out/small"));
+    }
+}
+
+// The decryption reads a big entry's data ahead of the cipher until it moves to another
+// entry: any selection of big and small entries decrypts to the original files.
+TEST(OverlappedEntries, ReadAheadFollowsAnySelectionOfEntries) {
+    TempDir dir;
+    WriteInputs(dir, false);
+    WriteBytes(dir / "big2", PatternBytes(2 * 1024 * 1024 + 3, 5));
+    EncryptRequest request = BigRequest(dir, EncryptTarget::BinaryFile, Algorithm::Pc1);
+    request.files.push_back(dir / "big2");
+    RecordingInteraction ui;
+    ASSERT_TRUE(EncryptWith(request, ui).status.done());
+    const std::vector<std::string> names = {"big", "small", "big2"};
+    const std::vector<std::vector<size_t>> selections = {{0}, {2}, {0, 2}, {1, 2}, {0, 1, 2}};
+    for (const auto& selection : selections) {
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        RecordingInteraction back;
+        DecryptEngine engine(back);
+        OpenRequest open;
+        open.path = dir / "out.qex";
+        back.queuePassword(kPassword);
+        ASSERT_TRUE(engine.Open(open));
+        DecryptRequest chosen;
+        chosen.selected = selection;
+        chosen.directory = dir / "out";
+        const DecryptResult result = engine.Decrypt(chosen);
+        EXPECT_TRUE(result.status.done()) << ::testing::PrintToString(back.texts());
+        std::vector<std::string> expected;
+        for (size_t index : selection) {
+            expected.push_back(names[index]);
+            EXPECT_EQ(ReadBytes(dir / names[index]), ReadBytes(dir / "out/" + names[index]))
+                << names[index];
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, TempDir::Listing(dir / "out"));
     }
 }
 
