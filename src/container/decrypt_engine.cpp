@@ -130,7 +130,7 @@ bool DecryptionRun::tick() {
 
 bool DecryptionRun::emit(const uint8_t* data, size_t length) {
     if (length == 0) return state_.running();
-    crc_ = Crc32Update(crc_, data, length);
+    if (!behind_) crc_ = Crc32Update(crc_, data, length);  // else the writing thread keeps it
     if (verifying_) verifier_->update(data, length);
     const bool toFile = !request_.sink && request_.target == DecryptTarget::Disk;
     if (behind_) {
@@ -157,9 +157,13 @@ bool DecryptionRun::writeFailed(int error) {
 // ends; a run that stopped (cancel, a failed read or write) drops it with the file.
 bool DecryptionRun::emitDataToFile(const EntryHeader& header) {
     if (header.plainSize < kOverlapFrom) return emitData(header);
+    // The writing thread also keeps the CRC, off the deciphering's path; it is complete once
+    // everything queued was written.
     std::optional<WriteBehind> behind;
-    behind.emplace(
-        [this](const uint8_t* data, size_t length) { return file_.write(data, length); });
+    behind.emplace([this](const uint8_t* data, size_t length) {
+        crc_ = Crc32Update(crc_, data, length);
+        return file_.write(data, length);
+    });
     behind_ = &*behind;
     bool ok = emitData(header);
     behind_ = nullptr;

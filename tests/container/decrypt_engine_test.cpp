@@ -165,25 +165,32 @@ TEST(DecryptOverwrite, NoSkipsOneAllStopsAskingCancelStops) {
     }
 }
 
+// Small entries and a big one (written behind the deciphering, which keeps its CRC on the
+// writing thread) are checked alike.
 TEST(DecryptChecks, CrcFailureWarnsAndKeepsTheOutput) {
     TempDir dir;
     TestEntry bad{"bad.txt", {'d', 'a', 't', 'a'}};
     bad.crc = 0x12345678;
+    TestEntry bigBad{"big.bin", PatternBytes(3 * 65536 + 5, 3)};
+    bigBad.crc = 0x12345678;
     TestEntry stamped{"good.txt", {'o', 'k'}};
     stamped.dosDateTime =
         ((30u << 9 | 6u << 5 | 15u) << 16) | (10u << 11 | 20u << 5 | 15u);  // 2010-06-15 10:20:30
-    WriteBytes(dir / "c.qex", WriteContainer(Layout{}, kPassword, {bad, stamped}));
+    WriteBytes(dir / "c.qex", WriteContainer(Layout{}, kPassword, {bad, bigBad, stamped}));
     Opened o;
     ASSERT_TRUE(OpenFile(o, dir / "c.qex"));
     o.ui.queuePassword(kPassword);
     std::filesystem::create_directory(dir / "out");
     DecryptResult result = o.engine.Decrypt(AllTo(o.engine, dir / "out"));
     EXPECT_TRUE(result.status.done());
-    ASSERT_EQ(2u, o.ui.messages.size());
+    EXPECT_EQ(2u, result.crcFailures);
+    ASSERT_EQ(3u, o.ui.messages.size());
     EXPECT_EQ(Box::Warning, o.ui.messages[0].box);
     EXPECT_EQ("CRC-32 failure for bad.txt", o.ui.messages[0].text);
-    EXPECT_EQ("2 files decrypted.", o.ui.messages[1].text);
+    EXPECT_EQ("CRC-32 failure for big.bin", o.ui.messages[1].text);
+    EXPECT_EQ("3 files decrypted.", o.ui.messages[2].text);
     EXPECT_EQ((Bytes{'d', 'a', 't', 'a'}), ReadBytes(dir / "out/bad.txt"));
+    EXPECT_EQ(bigBad.data, ReadBytes(dir / "out/big.bin"));
     std::optional<FileFacts> facts = StatFile(dir / "out/good.txt");
     ASSERT_TRUE(facts);
     EXPECT_EQ(FromDosDateTime(stamped.dosDateTime), facts->modified);
