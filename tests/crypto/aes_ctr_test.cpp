@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "keystream_pieces.h"
+
 namespace sarvel {
 namespace {
 
@@ -14,17 +16,6 @@ std::vector<uint8_t> FromHex(const char* hex) {
     for (; hex[0] && hex[1]; hex += 2) {
         out.push_back(static_cast<uint8_t>(std::stoi(std::string(hex, 2), nullptr, 16)));
     }
-    return out;
-}
-
-std::vector<uint8_t> OpenSslKeystream(const uint8_t key[16], const uint8_t counter[16],
-                                      size_t length) {
-    std::vector<uint8_t> zeros(length), out(length);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int n = 0;
-    EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, key, counter), 1);
-    EXPECT_EQ(EVP_EncryptUpdate(ctx, out.data(), &n, zeros.data(), static_cast<int>(length)), 1);
-    EVP_CIPHER_CTX_free(ctx);
     return out;
 }
 
@@ -66,14 +57,10 @@ TEST(AesCtr, MatchesOpenSslAcrossPiecesAndCarries) {
         }
         AesCtr stream;
         stream.SetKey(key, counter);
-        std::vector<uint8_t> got;
-        for (const size_t piece : {size_t{1}, size_t{15}, size_t{128}, size_t{0}, size_t{1000},
-                                   size_t{4096}, size_t{7}, size_t{65536}}) {
-            std::vector<uint8_t> part(piece);
-            stream.Fill(piece, part.data());
-            got.insert(got.end(), part.begin(), part.end());
-        }
-        EXPECT_EQ(got, OpenSslKeystream(key, counter, got.size())) << "round " << round;
+        const std::vector<uint8_t> got =
+            testing::FillInPieces(stream, {1, 15, 128, 0, 1000, 4096, 7, 65536});
+        EXPECT_EQ(got, testing::EvpKeystream(EVP_aes_128_ctr(), key, counter, got.size()))
+            << "round " << round;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "keystream_pieces.h"
+
 namespace sarvel {
 namespace {
 
@@ -14,13 +16,7 @@ namespace {
 std::vector<uint8_t> OpenSslKeystream(const uint8_t key[32], uint64_t nonce, size_t length) {
     uint8_t iv[16] = {};
     for (int i = 0; i < 8; ++i) iv[8 + i] = static_cast<uint8_t>(nonce >> (8 * i));
-    std::vector<uint8_t> zeros(length), out(length);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    int n = 0;
-    EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_chacha20(), nullptr, key, iv), 1);
-    EXPECT_EQ(EVP_EncryptUpdate(ctx, out.data(), &n, zeros.data(), static_cast<int>(length)), 1);
-    EVP_CIPHER_CTX_free(ctx);
-    return out;
+    return testing::EvpKeystream(EVP_chacha20(), key, iv, length);
 }
 
 // Pieces of every size, across batch boundaries, continue one keystream, with the block
@@ -34,13 +30,8 @@ TEST(ChaCha20, MatchesOpenSslAcrossPieces) {
         const uint64_t nonce = rng();
         ChaCha20 stream;
         stream.SetKey(key, nonce, kernels);
-        std::vector<uint8_t> got;
-        for (const size_t piece : {size_t{1}, size_t{63}, size_t{512}, size_t{1000}, size_t{0},
-                                   size_t{4096}, size_t{7}, size_t{65536}}) {
-            std::vector<uint8_t> part(piece);
-            stream.Fill(piece, part.data());
-            got.insert(got.end(), part.begin(), part.end());
-        }
+        const std::vector<uint8_t> got =
+            testing::FillInPieces(stream, {1, 63, 512, 1000, 0, 4096, 7, 65536});
         ASSERT_EQ(got, OpenSslKeystream(key, nonce, got.size())) << "round " << round;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "crypto/aes_ctr.h"
 #include "crypto/chacha20.h"
+#include "keystream_pieces.h"
 #include "wipe/wipe_pattern_feed.h"
 
 namespace sarvel {
@@ -39,14 +40,7 @@ TEST(WipePattern, OneKeystreamKeyedFromTheGeneralGenerator) {
 
     GeneralRandom random(99);
     WipePattern pattern(random);
-    std::vector<uint8_t> got;
-    for (const size_t length :
-         {size_t{8192}, size_t{4095}, size_t{1}, size_t{0}, size_t{2}, size_t{777}}) {
-        std::vector<uint8_t> chunk(length);
-        pattern.Fill(length, chunk.data());
-        got.insert(got.end(), chunk.begin(), chunk.end());
-    }
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(testing::FillInPieces(pattern, {8192, 4095, 1, 0, 2, 777}), expected);
 
     WipePattern next(random);
     std::vector<uint8_t> other(64);
