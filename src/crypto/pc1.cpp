@@ -1,7 +1,5 @@
 #include "crypto/pc1.h"
 
-#include <cstring>
-
 #include "platform/secure_memory.h"
 
 namespace sarvel {
@@ -39,55 +37,20 @@ uint8_t Pc1State::Pc1NextByte() {
 
 namespace {
 
-// One step of the generator on indexes held in registers; returns the keystream byte.
-[[gnu::always_inline]] inline uint8_t step(uint32_t* s, uint32_t& i, uint32_t& j) {
-    i = (i + 1) & 0xFF;
-    const uint32_t si = s[i];
-    j = (j + si) & 0xFF;
-    const uint32_t sj = s[j];
-    s[i] = sj;
-    s[j] = si;
-    return static_cast<uint8_t>(s[(si + sj) & 0xFF]);
-}
-
 // The keystream loop shared by Crypt (xor) and Fill (overwrite); the indexes live in
-// registers and are written back once per call. Once the next eight values of i lie side by
-// side in the table (i + 1 a multiple of 8), it runs eight steps at a time: their cells are
-// addressed from one base without wrapping, and the eight keystream bytes meet the buffer as
-// one word.
+// registers and are written back once per call.
 template <bool Xor>
 void keystream(uint32_t* s, uint8_t& iState, uint8_t& jState, size_t length, uint8_t* buffer) {
     uint32_t i = iState;
     uint32_t j = jState;
-    size_t n = 0;
-    for (; n < length && ((i + 1) & 7) != 0; ++n) {
-        const uint8_t k = step(s, i, j);
-        buffer[n] = Xor ? static_cast<uint8_t>(buffer[n] ^ k) : k;
-    }
-    for (; n + 8 <= length; n += 8) {
-        uint32_t* cells = s + ((i + 1) & 0xFF);
-        uint8_t k[8];
-#pragma GCC unroll 8
-        for (int m = 0; m < 8; ++m) {
-            const uint32_t si = cells[m];
-            j = (j + si) & 0xFF;
-            const uint32_t sj = s[j];
-            cells[m] = sj;
-            s[j] = si;
-            k[m] = static_cast<uint8_t>(s[(si + sj) & 0xFF]);
-        }
-        i = (i + 8) & 0xFF;
-        uint64_t word;
-        std::memcpy(&word, k, 8);
-        if constexpr (Xor) {
-            uint64_t data;
-            std::memcpy(&data, buffer + n, 8);
-            word ^= data;
-        }
-        std::memcpy(buffer + n, &word, 8);
-    }
-    for (; n < length; ++n) {
-        const uint8_t k = step(s, i, j);
+    for (size_t n = 0; n < length; ++n) {
+        i = (i + 1) & 0xFF;
+        const uint32_t si = s[i];
+        j = (j + si) & 0xFF;
+        const uint32_t sj = s[j];
+        s[i] = sj;
+        s[j] = si;
+        const auto k = static_cast<uint8_t>(s[(si + sj) & 0xFF]);
         buffer[n] = Xor ? static_cast<uint8_t>(buffer[n] ^ k) : k;
     }
     iState = static_cast<uint8_t>(i);
