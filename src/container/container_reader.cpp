@@ -30,16 +30,14 @@ class BinarySource : public ByteSource {
         if (failed_) return false;
         if (!hasBytes(length)) return fail();
         while (length > 0) {
-            if (bufferPos_ == bufferFill_ && length >= kChunkSize && ahead_) {
+            if (bufferPos_ == bufferFill_ && length >= kChunkSize) {
                 // A whole chunk goes straight from the read-ahead to the caller.
-                const ptrdiff_t n = ahead_->next(out);
-                if (n > 0) {
-                    position_ += static_cast<size_t>(n);
+                if (const size_t n = takeAhead(out); n > 0) {
+                    position_ += n;
                     out += n;
-                    length -= static_cast<size_t>(n);
+                    length -= n;
                     continue;
                 }
-                ahead_.reset();  // its end or its error: positioned reads take over
             }
             if (bufferPos_ == bufferFill_ && !refill()) return fail();
             size_t take = std::min(length, bufferFill_ - bufferPos_);
@@ -83,15 +81,20 @@ class BinarySource : public ByteSource {
     }
 
   private:
+    // The next chunk of the read-ahead into `into` (kChunkSize bytes of room); 0 when there is
+    // none: at its end or after its error it is dropped, and positioned reads take over.
+    size_t takeAhead(uint8_t* into) {
+        if (!ahead_) return 0;
+        const ptrdiff_t n = ahead_->next(into);
+        if (n > 0) return static_cast<size_t>(n);
+        ahead_.reset();
+        return 0;
+    }
     bool refill() {
-        if (ahead_) {
-            const ptrdiff_t n = ahead_->next(buffer_);
-            if (n > 0) {
-                bufferPos_ = 0;
-                bufferFill_ = static_cast<size_t>(n);
-                return true;
-            }
-            ahead_.reset();
+        if (const size_t n = takeAhead(buffer_); n > 0) {
+            bufferPos_ = 0;
+            bufferFill_ = n;
+            return true;
         }
         for (;;) {
             ssize_t n = ::pread(fd_, buffer_, sizeof buffer_, static_cast<off_t>(position_));
